@@ -1,0 +1,39 @@
+#pragma once
+
+// The two text forms of a list entry and the operations that read and write
+// the description an entry carries inside its own text.
+//
+// An entry is either a bare address as caught, or a bookmark line:
+//
+//   <DT><A HREF="address">description </A>
+//
+// Neither operation looks at the first character to tell the forms apart:
+// both go only by where ">" and "<" stand counted from the end, so any text,
+// however malformed, gives a defined result. Bytes are bytes: no encoding is
+// assumed and every search is plain and case-sensitive.
+
+#include "platform/cstring.h"
+
+#include <string_view>
+
+// The pieces of a bookmark line, in the order they are written.
+inline constexpr std::string_view kBookmarkLinePrefix = "<DT><A HREF=\"";
+inline constexpr std::string_view kBookmarkLineMiddle = "\">";
+inline constexpr std::string_view kBookmarkLineEnd = " </A>";
+
+// The description an entry carries, as a view into `entry`. A bookmark line
+// yields the text between the ">" that closes its opening tag and the "<" of
+// "</A>" (the blank written before "</A>" included); a bare address without
+// ">" yields itself.
+std::string_view DescriptionOf(std::string_view entry);
+
+// Replaces `description` with the entry's description (see DescriptionOf) and
+// returns its length; 0 means the entry has none.
+int ExtractDescription(const CString& entry, CString& description);
+
+// Writes `description` into `entry`: a bookmark line keeps its head up to the
+// ">" that is second from the end and gets the new description and " </A>";
+// any other text is wrapped whole into a new bookmark line. An empty
+// description leaves the entry alone and returns 0; otherwise returns the
+// entry's new length.
+int AttachDescription(CString& entry, const CString& description);

@@ -1,0 +1,3 @@
+#include "window/main_dlg.h"
+
+void CMainDlg::ChooseFile() { }

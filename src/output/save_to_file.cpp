@@ -1,0 +1,5 @@
+#include "window/main_dlg.h"
+
+void CMainDlg::OnOK() { SaveToFile(); }
+
+void CMainDlg::SaveToFile() { }

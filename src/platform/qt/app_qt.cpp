@@ -1,0 +1,120 @@
+#include "platform/app.h"
+#include "platform/qt/registry.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace qtbackend {
+
+static bool g_loopRunning = false;
+bool MessageLoopRunning() { return g_loopRunning; }
+
+}
+
+static CWinApp*& CurrentApp()
+{
+    static CWinApp* app = nullptr;
+    return app;
+}
+
+static int& QuitCode()
+{
+    static int code = 0;
+    return code;
+}
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(LPCSTR appName)
+    : m_pszAppName(appName)
+{
+    CurrentApp() = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (CurrentApp() == this)
+        CurrentApp() = nullptr;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::ExitInstance() { return QuitCode(); }
+
+int CWinApp::Run()
+{
+    qtbackend::g_loopRunning = true;
+    QuitCode() = QApplication::exec();
+    qtbackend::g_loopRunning = false;
+    return ExitInstance();
+}
+
+void CWinApp::OnAppExit()
+{
+    if (m_pMainWnd)
+        SendMessage(m_pMainWnd->m_hWnd, WM_CLOSE, 0, 0);
+}
+
+CWinApp* AfxGetApp() { return CurrentApp(); }
+
+CWnd* AfxGetMainWnd()
+{
+    CWinApp* app = CurrentApp();
+    return app ? app->m_pMainWnd : nullptr;
+}
+
+static bool g_starting = false;
+
+static void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg && g_starting) {
+        // Qt gives up when it cannot reach the display; say so in one line
+        // instead of aborting with a core dump.
+        std::fprintf(stderr, "linkweir: cannot open the display; run it inside an X11 desktop session (DISPLAY is not usable)\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    bool aboutTheDisplay = (context.category && QLatin1String(context.category).startsWith(QLatin1String("qt.qpa")))
+        || message.contains(QLatin1String("display")) || message.contains(QLatin1String("platform plugin"));
+    if (g_starting && type != QtDebugMsg && type != QtInfoMsg && aboutTheDisplay)
+        return;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv)
+{
+    UseResources(resources);
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* display = std::getenv("DISPLAY");
+    if (!platform || !*platform) {
+        if (!display || !*display) {
+            std::fprintf(stderr, "linkweir: no display available; run it inside an X11 desktop session (DISPLAY is not set)\n");
+            return 1;
+        }
+        // The clipboard is watched through X11, which also serves under
+        // XWayland where Wayland would hide other programs' copies.
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+
+    g_starting = true;
+    QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
+    QApplication application(argc, argv);
+    qInstallMessageHandler(previous);
+    g_starting = false;
+    application.setQuitOnLastWindowClosed(false);
+
+    app.m_nCmdShow = SW_SHOWNORMAL;
+    if (!app.m_pszAppName) {
+        static CString title;
+        title = LoadString(AFX_IDS_APP_TITLE);
+        app.m_pszAppName = title.c_str();
+    }
+    application.setApplicationName(QString::fromUtf8(app.m_pszAppName));
+    if (!app.InitInstance())
+        return app.ExitInstance();
+    return app.Run();
+}

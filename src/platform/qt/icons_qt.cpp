@@ -1,0 +1,59 @@
+#include "platform/paint.h"
+#include "platform/qt/registry.h"
+#include "platform/resources.h"
+#include "platform/window.h"
+
+#include <QImage>
+#include <QPixmap>
+
+namespace qtbackend {
+
+// The sixteen colours of the old display adapters, by hex digit.
+static const QRgb kPalette[16] = {
+    0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFFC0C0C0,
+    0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF,
+};
+
+QImage IconImage(int id)
+{
+    const IconResource* icon = FindIcon(id);
+    if (!icon)
+        return {};
+    QImage image(icon->width, icon->height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < icon->height; ++y) {
+        const char* row = icon->rows[y];
+        for (int x = 0; x < icon->width && row[x]; ++x) {
+            char c = row[x];
+            int value = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (value >= 0)
+                image.setPixel(x, y, kPalette[value]);
+        }
+    }
+    return image;
+}
+
+QPixmap IconPixmap(int id) { return QPixmap::fromImage(IconImage(id)); }
+
+}
+
+// A device context here is simply the handle of the window it paints.
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
+{
+    if (paint)
+        paint->hdc = window;
+    return window;
+}
+
+void EndPaint(HWND, const PAINTSTRUCT*) { }
+
+// On today's desktops a minimised window shows its icon in the task bar
+// rather than drawing it; drawing the icon therefore sets it as the window's.
+BOOL DrawIcon(HDC dc, int, int, HICON icon)
+{
+    qtbackend::WindowRecord* record = qtbackend::Find(dc);
+    if (!record || !record->widget || !icon)
+        return FALSE;
+    record->widget->setWindowIcon(QIcon(qtbackend::IconPixmap(icon)));
+    return TRUE;
+}

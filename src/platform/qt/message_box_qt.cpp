@@ -1,0 +1,95 @@
+#include "platform/message_box.h"
+#include "platform/qt/registry.h"
+#include "platform/resources.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <vector>
+
+using namespace qtbackend;
+
+static MessageBoxAnswerer& Answerer()
+{
+    static MessageBoxAnswerer answerer;
+    return answerer;
+}
+
+static BeepListener& Listener()
+{
+    static BeepListener listener;
+    return listener;
+}
+
+void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) { Answerer() = std::move(answerer); }
+void SetBeepListener(BeepListener listener) { Listener() = std::move(listener); }
+
+static std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsFor(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return { { QMessageBox::Ok, IDOK }, { QMessageBox::Cancel, IDCANCEL } };
+    case MB_YESNOCANCEL:
+        return { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO }, { QMessageBox::Cancel, IDCANCEL } };
+    case MB_YESNO:
+        return { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO } };
+    default:
+        return { { QMessageBox::Ok, IDOK } };
+    }
+}
+
+static QMessageBox::Icon IconFor(UINT type)
+{
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case MB_ICONASTERISK:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    CString title = caption ? CString(caption) : LoadString(AFX_IDS_APP_TITLE);
+    if (Answerer())
+        return Answerer()({ owner, CString(text ? text : ""), title, type });
+
+    WindowRecord* ownerRecord = Find(owner);
+    QMessageBox box(ownerRecord && ownerRecord->widget ? ownerRecord->widget->window() : nullptr);
+    box.setWindowTitle(Decode(title.view()));
+    box.setText(Decode(text ? text : ""));
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(IconFor(type));
+    auto buttons = ButtonsFor(type);
+    std::vector<QAbstractButton*> made;
+    for (auto& [standard, id] : buttons)
+        made.push_back(box.addButton(standard));
+    size_t defaultIndex = ((type & MB_DEFMASK) >> 8);
+    if (defaultIndex < made.size())
+        box.setDefaultButton(static_cast<QPushButton*>(made[defaultIndex]));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    for (size_t i = 0; i < made.size(); ++i) {
+        if (made[i] == clicked)
+            return buttons[i].second;
+    }
+    // Closed without a button: the answer a box's Esc would give.
+    return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : ((type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL);
+}
+
+void MessageBeep(UINT type)
+{
+    if (Listener()) {
+        Listener()(type);
+        return;
+    }
+    QApplication::beep();
+}

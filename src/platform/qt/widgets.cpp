@@ -1,0 +1,198 @@
+#include "platform/qt/widgets.h"
+
+#include "platform/cstring.h"
+#include "platform/qt/registry.h"
+#include "platform/window.h"
+
+#include <QCloseEvent>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+
+namespace qtbackend {
+
+void ByteText::Set(QLineEdit* edit, const std::string& bytes)
+{
+    m_bytes = bytes;
+    m_shown = Decode(bytes);
+    edit->setText(m_shown);
+}
+
+std::string ByteText::Get(const QLineEdit* edit) const
+{
+    QString text = edit->text();
+    return text == m_shown ? m_bytes : Encode(text);
+}
+
+int ByteListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
+
+QVariant ByteListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= Count())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return Decode(At(index.row()));
+    return {};
+}
+
+int ByteListModel::SortedPosition(std::string_view text) const
+{
+    auto it = std::upper_bound(m_items.begin(), m_items.end(), text,
+        [](std::string_view a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+    return static_cast<int>(it - m_items.begin());
+}
+
+void ByteListModel::Insert(int row, std::string text)
+{
+    beginInsertRows({}, row, row);
+    m_items.insert(m_items.begin() + row, std::move(text));
+    endInsertRows();
+}
+
+void ByteListModel::Remove(int row)
+{
+    beginRemoveRows({}, row, row);
+    m_items.erase(m_items.begin() + row);
+    endRemoveRows();
+}
+
+void ByteListModel::Clear()
+{
+    beginResetModel();
+    m_items.clear();
+    endResetModel();
+}
+
+ListBoxWidget::ListBoxWidget(QWidget* parent, bool sorted, bool notify)
+    : QListView(parent)
+    , m_sorted(sorted)
+{
+    setModel(&m_model);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (notify) {
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            if (m_programChanges == 0)
+                Notify(HandleOf(this), LBN_SELCHANGE);
+        });
+        connect(this, &QAbstractItemView::doubleClicked, this, [this] {
+            if (m_programChanges == 0)
+                Notify(HandleOf(this), LBN_DBLCLK);
+        });
+    }
+}
+
+int ListBoxWidget::Selected() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void ListBoxWidget::SelectRow(int row)
+{
+    ProgramChange change(this);
+    QModelIndex index = m_model.index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+}
+
+void ListBoxWidget::ClearSelected()
+{
+    ProgramChange change(this);
+    selectionModel()->clear();
+}
+
+void ListBoxWidget::mousePressEvent(QMouseEvent* event)
+{
+    // A click below the last entry keeps the selection, as a list box should.
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+ComboBoxWidget::ComboBoxWidget(QWidget* parent, bool sorted)
+    : QComboBox(parent)
+    , m_sorted(sorted)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    setMaxVisibleItems(8);
+    connect(this, &QComboBox::activated, this, [this](int index) { ShowItem(index); });
+}
+
+std::string ComboBoxWidget::ItemBytes(int index) const
+{
+    QVariant stored = itemData(index, Qt::UserRole);
+    return stored.isValid() ? stored.toByteArray().toStdString() : Encode(itemText(index));
+}
+
+int ComboBoxWidget::SortedPosition(std::string_view text) const
+{
+    int low = 0;
+    int high = count();
+    while (low < high) {
+        int middle = (low + high) / 2;
+        if (CompareNoCase(text, ItemBytes(middle)) < 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+void ComboBoxWidget::InsertBytes(int index, const std::string& bytes)
+{
+    insertItem(index, Decode(bytes), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+void ComboBoxWidget::ShowItem(int index)
+{
+    QSignalBlocker quiet(this);
+    setCurrentIndex(index);
+    if (index >= 0 && lineEdit())
+        editBytes.Set(lineEdit(), ItemBytes(index));
+}
+
+DialogWidget::DialogWidget(QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags)
+{
+}
+
+void DialogWidget::done(int result)
+{
+    // Only EndDialog ends a modal run; Qt's own roads (Esc, Enter without a
+    // default button) become commands for the table instead.
+    if (allowDone)
+        QDialog::done(result);
+}
+
+void DialogWidget::reject() { SendMessage(handle, WM_COMMAND, IDCANCEL, 0); }
+
+void DialogWidget::accept() { SendMessage(handle, WM_COMMAND, IDOK, 0); }
+
+void DialogWidget::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    SendMessage(handle, WM_CLOSE, 0, 0);
+}
+
+void DialogWidget::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        SendMessage(handle, WM_PAINT, 0, 0);
+}
+
+void DialogWidget::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    SendMessage(handle, WM_PAINT, 0, 0);
+}
+
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The program's resources: dialog templates, menus, icons and strings, handed
+// to the platform once at start-up and looked up by id afterwards.
+
+#include "platform/cstring.h"
+#include "platform/dialog_template.h"
+
+struct MenuItem {
+    LPCSTR text;
+    int commandId;     // 0 for a popup that holds the following items
+    int popupItemCount;
+};
+
+struct MenuResource {
+    int id;
+    const MenuItem* items; // each popup followed by its items
+    int itemCount;
+};
+
+// A small picture: one character per pixel, each a hex digit naming one of
+// the sixteen standard colours, '.' for transparent.
+struct IconResource {
+    int id;
+    int width, height;
+    const char* const* rows;
+};
+
+struct StringResource {
+    int id;
+    LPCSTR text;
+};
+
+struct ResourceScript {
+    const DialogTemplate* const* dialogs;
+    int dialogCount;
+    const MenuResource* menus;
+    int menuCount;
+    const IconResource* icons;
+    int iconCount;
+    const StringResource* strings;
+    int stringCount;
+};
+
+void UseResources(const ResourceScript& script);
+const DialogTemplate* FindDialogTemplate(int id);
+const MenuResource* FindMenu(int id);
+const IconResource* FindIcon(int id);
+HICON LoadIcon(int id); // 0 when there is no such icon
+
+// Copies string resource `id` into `buffer` (at most size - 1 bytes and a
+// NUL); returns the number of bytes copied, 0 when there is no such string.
+int LoadString(UINT id, LPSTR buffer, int size);
+CString LoadString(UINT id);
+
+constexpr UINT AFX_IDS_APP_TITLE = 57344;

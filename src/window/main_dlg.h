@@ -1,0 +1,69 @@
+#pragma once
+
+// The main window: the list of caught addresses, the description box, the
+// bookmark file box and the commands on them. It holds all of the program's
+// state while it runs.
+
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "platform/message_box.h"
+
+class CFileHistory;
+
+class CMainDlg : public CDialog {
+public:
+    explicit CMainDlg(CWnd* pParent = nullptr);
+    ~CMainDlg() override;
+
+    CEdit m_editDesc;
+    CComboBox m_comboFile;
+    CListBox m_listUrls;
+    CString m_strDesc;
+    CString m_strFile;
+    HWND m_hWndNextViewer = 0;
+    BOOL m_bBeep = FALSE;
+    CFileHistory* m_pHistory = nullptr;
+    BOOL m_bSaved = TRUE;
+    HICON m_hIcon = 0;
+
+    // Adds an entry for every line of `text` that carries an address.
+    void CatchUrls(LPCSTR text);
+    void SaveToFile();
+    void ChooseFile();
+    // TRUE when the program may end: nothing unsaved, or the user agrees.
+    BOOL ConfirmDiscard();
+
+    // The program's message boxes, owned by this window: AppMessage with the
+    // application title, an OK button and the exclamation icon; WindowMessage
+    // with the given caption (null: the application title) and buttons.
+    int AppMessage(LPCSTR text);
+    int WindowMessage(LPCSTR text, LPCSTR caption = nullptr, UINT type = MB_OK);
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    void OnPaint();
+    void OnDrawClipboard();
+    void OnChangeCbChain(HWND hWndRemove, HWND hWndAfter);
+    void OnDestroy();
+    void OnSelchangeUrlList();
+    void OnDblclkUrlList();
+    void OnUpdateDesc();
+    void OnDelete();
+    void OnClose();
+    BOOL OnQueryEndSession();
+    void OnNcDestroy();
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// Where a minimised window draws its icon: centred in the client area, in
+// signed 16-bit arithmetic whose division truncates toward zero.
+struct IconOrigin {
+    int x;
+    int y;
+};
+IconOrigin IconOriginFor(int clientWidth, int clientHeight, int iconWidth, int iconHeight);

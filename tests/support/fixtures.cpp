@@ -1,0 +1,91 @@
+#include "support/fixtures.h"
+
+#include "window/main_dlg.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMimeData>
+
+MessageBoxRecorder::MessageBoxRecorder()
+{
+    SetMessageBoxAnswerer([this](const MessageBoxRequest& request) {
+        m_boxes.push_back(request);
+        if (!m_answers.empty()) {
+            int answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        }
+        return (request.type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxAnswerer(nullptr); }
+
+std::vector<std::string> MessageBoxRecorder::Texts() const
+{
+    std::vector<std::string> texts;
+    for (const auto& box : m_boxes)
+        texts.push_back(box.text.str());
+    return texts;
+}
+
+BeepCounter::BeepCounter()
+{
+    SetBeepListener([this](UINT) { ++m_count; });
+}
+
+BeepCounter::~BeepCounter() { SetBeepListener(nullptr); }
+
+void SetClipboardText(const std::string& bytes)
+{
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    data->setData(QStringLiteral("text/plain"), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+void SetClipboardImage()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(image, QClipboard::Clipboard);
+}
+
+void ClearClipboard() { QGuiApplication::clipboard()->clear(QClipboard::Clipboard); }
+
+void ProcessEvents(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (timer.elapsed() < milliseconds);
+}
+
+MainWindow::MainWindow()
+    : m_dialog(new CMainDlg(nullptr))
+    , m_handle(m_dialog->m_hWnd)
+{
+}
+
+MainWindow::~MainWindow()
+{
+    // The window deletes its own object when it is destroyed.
+    if (IsWindow(m_handle))
+        DestroyWindow(m_handle);
+    ProcessEvents();
+}
+
+std::vector<std::string> ListEntries(CMainDlg& dialog)
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < dialog.m_listUrls.GetCount(); ++i) {
+        CString text;
+        dialog.m_listUrls.GetText(i, text);
+        entries.push_back(text.str());
+    }
+    return entries;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// Shared test helpers: answering message boxes, counting beeps, feeding the
+// clipboard in-process, and a main window that is cleaned up after a test.
+
+#include "platform/message_box.h"
+#include "platform/window.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class CMainDlg;
+
+// Answers every message box while it lives, recording what was asked.
+// Answers are taken from the queue in order; when it is empty, IDOK (or IDYES
+// for a yes/no box).
+class MessageBoxRecorder {
+public:
+    MessageBoxRecorder();
+    ~MessageBoxRecorder();
+
+    void QueueAnswer(int answer) { m_answers.push_back(answer); }
+    const std::vector<MessageBoxRequest>& Boxes() const { return m_boxes; }
+    std::vector<std::string> Texts() const;
+
+private:
+    std::deque<int> m_answers;
+    std::vector<MessageBoxRequest> m_boxes;
+};
+
+class BeepCounter {
+public:
+    BeepCounter();
+    ~BeepCounter();
+    int Count() const { return m_count; }
+
+private:
+    int m_count = 0;
+};
+
+// The in-process clipboard of the offscreen platform. Each call is one
+// change of the clipboard, as a copy in another program would be.
+void SetClipboardText(const std::string& bytes);
+void SetClipboardImage();
+void ClearClipboard();
+
+void ProcessEvents(int milliseconds = 0);
+
+// Creates the main window as the program does and destroys it at the end of
+// the test unless the test destroyed it.
+class MainWindow {
+public:
+    MainWindow();
+    ~MainWindow();
+    CMainDlg* operator->() const { return m_dialog; }
+    CMainDlg& operator*() const { return *m_dialog; }
+    CMainDlg* get() const { return m_dialog; }
+    HWND Handle() const { return m_handle; }
+    bool Alive() const { return IsWindow(m_handle); }
+
+private:
+    CMainDlg* m_dialog;
+    HWND m_handle;
+};
+
+// Entries of the main window's list in index order.
+std::vector<std::string> ListEntries(CMainDlg& dialog);
