@@ -2,9 +2,12 @@
 #include "platform/qt/registry.h"
 #include "platform/window.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+
+#include <xcb/xcb.h>
 
 #include <string>
 
@@ -30,15 +33,111 @@ ClipboardState& State()
 
 constexpr HGLOBAL kTextHandle = 1;
 
+// Qt reports every change of the X11 clipboard's owner, but reading the text
+// always gives what is on the clipboard now. A change that has already been
+// overtaken by a newer copy (its owner is no longer the owner) is therefore
+// skipped: the newer copy has its own notification on the way, and reading
+// for both would catch the newer text twice. A change is also passed on only
+// once per ownership, which the X server stamps with a time.
+class X11OwnershipStamps : public QAbstractNativeEventFilter {
+public:
+    bool Start()
+    {
+        auto* x11 = qApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!x11 || !x11->connection())
+            return false;
+        xcb_connection_t* connection = x11->connection();
+        m_connection = connection;
+        xcb_query_extension_reply_t* extension = xcb_query_extension_reply(connection,
+            xcb_query_extension(connection, 6, "XFIXES"), nullptr);
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection,
+            xcb_intern_atom(connection, 1, 9, "CLIPBOARD"), nullptr);
+        bool usable = extension && extension->present && atom;
+        if (usable) {
+            m_eventBase = extension->first_event;
+            m_clipboardAtom = atom->atom;
+            qGuiApp->installNativeEventFilter(this);
+        }
+        free(extension);
+        free(atom);
+        return usable;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != m_eventBase)
+            return false;
+        // The selection notify event of the XFIXES extension.
+        struct SelectionNotify {
+            uint8_t responseType, subtype;
+            uint16_t sequence;
+            uint32_t window, owner, selection, timestamp, selectionTimestamp;
+        };
+        auto* notify = reinterpret_cast<const SelectionNotify*>(event);
+        if (notify->selection == m_clipboardAtom) {
+            m_current = notify->selectionTimestamp;
+            m_currentOwner = notify->owner;
+        }
+        return false;
+    }
+
+    // True once for each ownership of the clipboard that is still current.
+    bool IsNewChange()
+    {
+        if (m_currentOwner == 0)
+            return true; // the owner went away: let the viewers look (they find no text)
+        if (m_current == m_lastPassed && m_passedAny)
+            return false;
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(m_connection,
+            xcb_get_selection_owner(m_connection, m_clipboardAtom), nullptr);
+        bool overtaken = owner && owner->owner != m_currentOwner;
+        free(owner);
+        if (overtaken)
+            return false;
+        m_lastPassed = m_current;
+        m_passedAny = true;
+        return true;
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    int m_eventBase = -1;
+    uint32_t m_clipboardAtom = 0;
+    uint32_t m_current = 0;
+    uint32_t m_currentOwner = 1;
+    uint32_t m_lastPassed = 0;
+    bool m_passedAny = false;
+};
+
+X11OwnershipStamps* Stamps()
+{
+    static X11OwnershipStamps* stamps = [] {
+        auto* filter = new X11OwnershipStamps;
+        if (!filter->Start()) {
+            delete filter;
+            return static_cast<X11OwnershipStamps*>(nullptr);
+        }
+        return filter;
+    }();
+    return stamps;
+}
+
 void WatchSystemClipboard()
 {
     ClipboardState& state = State();
     if (state.watching || !QGuiApplication::instance())
         return;
     state.watching = true;
+    Stamps();
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, QGuiApplication::instance(), [](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard && State().head)
-            SendMessage(State().head, WM_DRAWCLIPBOARD, 0, 0);
+        if (mode != QClipboard::Clipboard || !State().head)
+            return;
+        if (X11OwnershipStamps* stamps = Stamps(); stamps && !stamps->IsNewChange())
+            return;
+        SendMessage(State().head, WM_DRAWCLIPBOARD, 0, 0);
     });
 }
 

@@ -1,0 +1,234 @@
+#include "e2e/e2e_support.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#ifndef LINKWEIR_BINARY
+#error "LINKWEIR_BINARY must name the built program"
+#endif
+
+namespace e2e {
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "linkweir-e2e-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data()))
+        std::abort();
+    m_path = buffer.data();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+static std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+static int WaitForChild(pid_t pid, std::chrono::milliseconds timeout, bool& reaped)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        int status = 0;
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            reaped = true;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (done < 0 && errno != EINTR) {
+            reaped = true;
+            return -1;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+CommandResult Run(const std::string& command, std::chrono::milliseconds timeout)
+{
+    char logTemplate[] = "/tmp/linkweir-run-XXXXXX";
+    int log = mkstemp(logTemplate);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        dup2(log, STDOUT_FILENO);
+        dup2(log, STDERR_FILENO);
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, STDIN_FILENO);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(log);
+    CommandResult result;
+    bool reaped = false;
+    result.exitCode = WaitForChild(pid, timeout, reaped);
+    if (!reaped) {
+        kill(-pid, SIGKILL);
+        WaitForChild(pid, std::chrono::seconds(5), reaped);
+        result.exitCode = -1;
+    }
+    result.output = ReadFile(logTemplate);
+    unlink(logTemplate);
+    return result;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+Program::Program(const std::string& root, std::map<std::string, std::string> extra)
+{
+    std::filesystem::create_directories(ConfigHome(root));
+    std::filesystem::create_directories(RuntimeDir(root));
+    chmod(RuntimeDir(root).c_str(), 0700);
+    m_logPath = root + "/program-" + std::to_string(std::rand()) + ".log";
+    std::map<std::string, std::string> environment = {
+        { "HOME", root },
+        { "XDG_CONFIG_HOME", ConfigHome(root) },
+        { "XDG_RUNTIME_DIR", RuntimeDir(root) },
+        { "QT_QPA_PLATFORM", "xcb" },
+    };
+    for (auto& [name, value] : extra)
+        environment[name] = value;
+
+    m_pid = fork();
+    if (m_pid == 0) {
+        int log = open(m_logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(log, STDOUT_FILENO);
+        dup2(log, STDERR_FILENO);
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, STDIN_FILENO);
+        for (auto& [name, value] : environment) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (chdir(root.c_str()) != 0)
+            _exit(126);
+        execl(LINKWEIR_BINARY, LINKWEIR_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+Program::~Program() { Kill(); }
+
+bool Program::Running()
+{
+    if (m_reaped || m_pid <= 0)
+        return false;
+    m_exitCode = WaitForChild(m_pid, std::chrono::milliseconds(0), m_reaped);
+    return !m_reaped;
+}
+
+int Program::Wait(std::chrono::milliseconds timeout)
+{
+    if (!m_reaped && m_pid > 0)
+        m_exitCode = WaitForChild(m_pid, timeout, m_reaped);
+    return m_reaped ? m_exitCode : -1;
+}
+
+void Program::Kill()
+{
+    if (m_reaped || m_pid <= 0)
+        return;
+    kill(m_pid, SIGKILL);
+    Wait(std::chrono::seconds(5));
+}
+
+std::string Program::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout)
+{
+    std::string found;
+    WaitUntil(
+        [&] {
+            CommandResult result = Run("xdotool search --onlyvisible --pid " + std::to_string(m_pid) + " --name '^" + title + "$'");
+            if (result.exitCode != 0)
+                return false;
+            std::istringstream lines(result.output);
+            std::getline(lines, found);
+            return !found.empty();
+        },
+        timeout);
+    return found;
+}
+
+std::string Program::Output() const { return ReadFile(m_logPath); }
+
+static std::string ShellQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+void CopyText(const std::string& text)
+{
+    TempDir dir;
+    std::string path = dir / "copy.txt";
+    std::ofstream(path, std::ios::binary) << text;
+    // xclip stays in the background as the clipboard's owner until someone
+    // else copies, as the program one copies from would.
+    Run("xclip -selection clipboard -i " + ShellQuote(path) + " </dev/null >/dev/null 2>&1 &");
+    WaitUntil([&] {
+        return Run("xclip -selection clipboard -o -target UTF8_STRING 2>/dev/null", std::chrono::seconds(3)).output == text;
+    }, std::chrono::seconds(5));
+}
+
+void CopyImage(const std::string& pngPath)
+{
+    Run("xclip -selection clipboard -t image/png -i " + ShellQuote(pngPath) + " </dev/null >/dev/null 2>&1 &");
+    WaitUntil([] {
+        return Run("xclip -selection clipboard -o -t TARGETS 2>/dev/null", std::chrono::seconds(3)).output.find("image/png") != std::string::npos;
+    }, std::chrono::seconds(5));
+}
+
+void Key(const std::string& windowId, const std::string& keys)
+{
+    Run("xdotool windowactivate --sync " + windowId + " 2>/dev/null; xdotool key --clearmodifiers --window " + windowId + " " + keys);
+}
+
+void TypeText(const std::string& windowId, const std::string& text)
+{
+    Run("xdotool windowactivate --sync " + windowId + " 2>/dev/null; xdotool type --clearmodifiers --delay 5 " + ShellQuote(text));
+}
+
+bool DisplayAvailable()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display && Run("xdpyinfo >/dev/null 2>&1", std::chrono::seconds(5)).exitCode == 0;
+}
+
+}

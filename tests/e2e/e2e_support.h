@@ -1,0 +1,86 @@
+#pragma once
+
+// Helpers for end-to-end tests: the built program run as its own process on
+// the X server named by DISPLAY, with a private home, settings and runtime
+// directory, and the desktop tools (xclip, xdotool) that stand in for the
+// user and the other programs.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace e2e {
+
+// A fresh directory removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output; // stdout and stderr together
+};
+
+// Runs `command` through /bin/sh and waits for it, at most `timeout`.
+CommandResult Run(const std::string& command, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Calls `condition` every 50 ms until it returns true or `timeout` passes.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// The built program, started with HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR
+// inside `root`, so runs do not see each other's settings or instances unless
+// they share a root.
+class Program {
+public:
+    explicit Program(const std::string& root, std::map<std::string, std::string> extraEnvironment = {});
+    ~Program(); // kills the program if it still runs
+
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    bool Running();
+    // Waits for the program to end; returns its exit code, or -1 on timeout
+    // or when it died of a signal.
+    int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    void Kill();
+    // The X window id of this program's window whose title is exactly
+    // `title`, waiting until it is mapped; empty when it never appears.
+    std::string WaitForWindow(const std::string& title = "Linkweir",
+        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::string Output() const; // what the program printed so far
+
+    static std::string ConfigHome(const std::string& root) { return root + "/config"; }
+    static std::string RuntimeDir(const std::string& root) { return root + "/runtime"; }
+
+private:
+    pid_t m_pid = -1;
+    int m_exitCode = -1;
+    bool m_reaped = false;
+    std::string m_logPath;
+};
+
+// Puts `text` on the CLIPBOARD selection from another process, as a copy in
+// another program would; returns when the clipboard holds it.
+void CopyText(const std::string& text);
+// Puts a small PNG image on the clipboard.
+void CopyImage(const std::string& pngPath);
+// Types keys into the focused window with xdotool (e.g. "ctrl+a", "Return").
+void Key(const std::string& windowId, const std::string& keys);
+void TypeText(const std::string& windowId, const std::string& text);
+
+// Skips the test (GTEST_SKIP is up to the caller) when there is no X server.
+bool DisplayAvailable();
+
+}
