@@ -123,6 +123,25 @@ void CWnd::OnNcDestroy()
     PostNcDestroy();
 }
 
+BOOL CWnd::CreateWindowed(LPCSTR caption)
+{
+    if (m_hWnd)
+        return FALSE;
+    auto* widget = new DialogWidget(nullptr, Qt::Window);
+    widget->setWindowTitle(Decode(caption ? caption : ""));
+    WindowRecord record;
+    record.kind = WindowKind::TopLevel;
+    record.object = this;
+    record.widget = widget;
+    m_hWnd = Register(record);
+    if (!m_hWnd) {
+        delete widget;
+        return FALSE;
+    }
+    widget->handle = m_hWnd;
+    return TRUE;
+}
+
 BOOL CWnd::DestroyWindow() { return ::DestroyWindow(m_hWnd); }
 BOOL CWnd::ShowWindow(int showCommand) { return ::ShowWindow(m_hWnd, showCommand); }
 

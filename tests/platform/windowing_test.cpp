@@ -1,0 +1,363 @@
+// Message tables, command routing, dialogs, data exchange and the controls,
+// on a small dialog of the tests' own.
+
+#include "platform/app.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "platform/qt/registry.h"
+#include "platform/qt/widgets.h"
+#include "support/fixtures.h"
+#include "window/resource_script.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+constexpr int IDD_TEST = 500;
+constexpr int IDC_EDIT = 10;
+constexpr int IDC_COMBO = 11;
+constexpr int IDC_LIST = 12;
+constexpr int IDC_CHECK = 13;
+constexpr int IDC_PLAIN_LIST = 14;
+constexpr int ID_HANDLED_BY_APP = 0x8001;
+constexpr int ID_UNHANDLED = 0x8002;
+constexpr int ID_SYSTEM_RANGE = 0xF001;
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+const DialogItem kItems[] = {
+    { IDC_EDIT, ControlKind::Edit, "", 5, 5, 100, 12, kChild | ES_AUTOHSCROLL },
+    { IDC_COMBO, ControlKind::ComboBox, "", 5, 20, 100, 60, kChild | CBS_DROPDOWN | CBS_SORT },
+    { IDC_LIST, ControlKind::ListBox, "", 5, 40, 100, 60, kChild | LBS_SORT | LBS_NOTIFY },
+    { IDC_CHECK, ControlKind::CheckBox, "&Check", 5, 105, 50, 10, kChild | BS_AUTOCHECKBOX },
+    { IDC_PLAIN_LIST, ControlKind::ListBox, "", 110, 40, 60, 60, kChild | LBS_NOTIFY },
+};
+const DialogTemplate kDialog = { IDD_TEST, "Test dialog", 0, 0, 200, 130, WS_POPUP | WS_CAPTION | WS_SYSMENU, "MS Sans Serif", 8, 0,
+    kItems, static_cast<int>(std::size(kItems)) };
+const DialogTemplate* const kDialogs[] = { &kDialog };
+const ResourceScript kScript = { kDialogs, 1, nullptr, 0, nullptr, 0, nullptr, 0 };
+
+class BaseDialog : public CDialog {
+public:
+    std::vector<std::string> calls;
+
+protected:
+    void OnBaseOnly() { calls.push_back("base"); }
+    void OnOverridden() { calls.push_back("base overridden"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(BaseDialog, CDialog)
+    ON_COMMAND(0x7001, OnBaseOnly)
+    ON_COMMAND(0x7002, OnOverridden)
+END_MESSAGE_MAP()
+
+class TestDialog : public BaseDialog {
+public:
+    CEdit edit;
+    CComboBox combo;
+    CListBox list;
+    CListBox plainList;
+    CString text;
+    CString file;
+    BOOL checked = FALSE;
+    int selectionChanges = 0;
+    int doubleClicks = 0;
+
+    TestDialog() { Create(IDD_TEST, nullptr); }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Control(pDX, IDC_EDIT, edit);
+        DDX_Control(pDX, IDC_COMBO, combo);
+        DDX_Control(pDX, IDC_LIST, list);
+        DDX_Control(pDX, IDC_PLAIN_LIST, plainList);
+        DDX_Text(pDX, IDC_EDIT, text);
+        DDX_CBString(pDX, IDC_COMBO, file);
+        DDX_Check(pDX, IDC_CHECK, checked);
+    }
+    void OnOverridden() { calls.push_back("derived"); }
+    void OnSelchange() { ++selectionChanges; }
+    void OnDblclk() { ++doubleClicks; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TestDialog, BaseDialog)
+    ON_COMMAND(0x7002, OnOverridden)
+    ON_LBN_SELCHANGE(IDC_LIST, OnSelchange)
+    ON_LBN_DBLCLK(IDC_LIST, OnDblclk)
+END_MESSAGE_MAP()
+
+class TestApp : public CWinApp {
+public:
+    int handled = 0;
+
+protected:
+    void OnHandled() { ++handled; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TestApp, CWinApp)
+    ON_COMMAND(ID_HANDLED_BY_APP, OnHandled)
+END_MESSAGE_MAP()
+
+class ClosingDialog : public TestDialog {
+public:
+    int closes = 0;
+
+protected:
+    void OnClose() { ++closes; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ClosingDialog, TestDialog)
+    ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+class Windowing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseResources(kScript);
+        dialog = new TestDialog;
+        dialog->ShowWindow(SW_SHOW);
+        QApplication::setActiveWindow(Widget(dialog->m_hWnd)->window());
+    }
+    void TearDown() override
+    {
+        delete dialog;
+        ProcessEvents();
+        UseResources(ProgramResources());
+    }
+    static QWidget* Widget(HWND handle) { return qtbackend::Find(handle)->widget; }
+    qtbackend::ListBoxWidget* ListWidget() { return static_cast<qtbackend::ListBoxWidget*>(Widget(dialog->list.m_hWnd)); }
+    std::vector<std::string> Items(CListBox& list)
+    {
+        std::vector<std::string> items;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CString item;
+            list.GetText(i, item);
+            items.push_back(item.str());
+        }
+        return items;
+    }
+    void ClickRow(int row)
+    {
+        auto* list = ListWidget();
+        QRect rect = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    TestDialog* dialog = nullptr;
+};
+
+TEST_F(Windowing, DerivedTablesComeFirstThenBaseTables)
+{
+    SendMessage(dialog->m_hWnd, WM_COMMAND, 0x7002, 0);
+    SendMessage(dialog->m_hWnd, WM_COMMAND, 0x7001, 0);
+    EXPECT_THAT(dialog->calls, ElementsAre("derived", "base"));
+    EXPECT_EQ(SendMessage(0, WM_COMMAND, 0x7001, 0), 0); // a send to no window does nothing
+}
+
+TEST_F(Windowing, UnhandledMenuCommandsInTheCommandRangeGoToTheApplication)
+{
+    TestApp app;
+    SendMessage(dialog->m_hWnd, WM_COMMAND, ID_HANDLED_BY_APP, 0);
+    EXPECT_EQ(app.handled, 1);
+    // A control notification with that id is not a command and stays here.
+    SendMessage(dialog->m_hWnd, WM_COMMAND, ID_HANDLED_BY_APP, MAKELPARAM(dialog->list.m_hWnd, LBN_SELCHANGE));
+    EXPECT_EQ(app.handled, 1);
+    SendMessage(dialog->m_hWnd, WM_COMMAND, ID_UNHANDLED, 0);
+    SendMessage(dialog->m_hWnd, WM_COMMAND, ID_SYSTEM_RANGE, 0);
+    EXPECT_EQ(app.handled, 1);
+}
+
+TEST_F(Windowing, ApplicationExitCommandClosesTheMainWindow)
+{
+    TestApp app;
+    auto* closing = new ClosingDialog;
+    app.m_pMainWnd = closing;
+    SendMessage(dialog->m_hWnd, WM_COMMAND, ID_APP_EXIT, 0);
+    EXPECT_EQ(closing->closes, 1);
+    app.m_pMainWnd = nullptr;
+    delete closing;
+}
+
+
+TEST_F(Windowing, PostedMessagesArriveFromTheLoop)
+{
+    ASSERT_TRUE(PostMessage(dialog->m_hWnd, WM_COMMAND, 0x7001, 0));
+    EXPECT_TRUE(dialog->calls.empty());
+    ProcessEvents();
+    EXPECT_THAT(dialog->calls, ElementsAre("base"));
+}
+
+TEST_F(Windowing, TextExchangeRewritesOnlyWhatDiffers)
+{
+    auto* edit = static_cast<QLineEdit*>(Widget(dialog->edit.m_hWnd));
+    edit->setFocus();
+    QTest::keyClicks(edit, "typed");
+    ASSERT_TRUE(dialog->edit.GetModify());
+
+    dialog->UpdateData(TRUE);
+    EXPECT_EQ(dialog->text, "typed");
+    dialog->UpdateData(FALSE); // same short text: left alone, flag kept
+    EXPECT_TRUE(dialog->edit.GetModify());
+
+    std::string longText(64, 'x');
+    QTest::keyClicks(edit, QString::fromStdString(std::string(59, 'x')));
+    edit->setText(QString::fromStdString(longText));
+    edit->setModified(true);
+    dialog->text = longText.c_str();
+    dialog->UpdateData(FALSE); // 64 characters or more: always rewritten
+    EXPECT_FALSE(dialog->edit.GetModify());
+
+    dialog->text = "other";
+    edit->setModified(true);
+    dialog->UpdateData(FALSE);
+    EXPECT_EQ(edit->text(), "other");
+    EXPECT_FALSE(dialog->edit.GetModify());
+}
+
+TEST_F(Windowing, ComboExchangeSelectsTheFirstItemBeginningWithTheText)
+{
+    dialog->combo.AddString("C:\\WEB\\LINKS.HTM");
+    dialog->combo.AddString("c:\\web\\alpha.htm");
+    dialog->file = "c:\\web\\l";
+    dialog->UpdateData(FALSE);
+    EXPECT_EQ(dialog->combo.GetWindowText(), "C:\\WEB\\LINKS.HTM");
+    dialog->UpdateData(TRUE);
+    EXPECT_EQ(dialog->file, "C:\\WEB\\LINKS.HTM");
+
+    dialog->file = "d:\\new.htm"; // begins no item: shown as it is
+    dialog->UpdateData(FALSE);
+    EXPECT_EQ(dialog->combo.GetWindowText(), "d:\\new.htm");
+
+    dialog->file = ""; // empty: the field is emptied, nothing selected anew
+    dialog->UpdateData(FALSE);
+    EXPECT_EQ(dialog->combo.GetWindowText(), "");
+}
+
+TEST_F(Windowing, CheckExchange)
+{
+    dialog->checked = 1;
+    dialog->UpdateData(FALSE);
+    QTest::mouseClick(static_cast<QAbstractButton*>(Widget(dialog->GetDlgItemHandle(IDC_CHECK))), Qt::LeftButton);
+    dialog->UpdateData(TRUE);
+    EXPECT_EQ(dialog->checked, 0);
+}
+
+TEST_F(Windowing, SortedListsInsertCaseBlindAndInsertAtAnIndexDoesNotSort)
+{
+    CListBox& list = dialog->list;
+    EXPECT_EQ(list.AddString("beta"), 0);
+    EXPECT_EQ(list.AddString("Alpha"), 0);
+    EXPECT_EQ(list.AddString("gamma"), 2);
+    EXPECT_EQ(list.AddString("BETA"), 2); // after the equal one
+    EXPECT_EQ(list.InsertString(0, "zulu"), 0);
+    EXPECT_EQ(list.InsertString(-1, "aardvark"), 5);
+    EXPECT_THAT(Items(list), ElementsAre("zulu", "Alpha", "beta", "BETA", "gamma", "aardvark"));
+    EXPECT_LT(list.InsertString(9, "too far"), 0);
+    EXPECT_EQ(dialog->plainList.AddString("b"), 0);
+    EXPECT_EQ(dialog->plainList.AddString("a"), 1);
+}
+
+TEST_F(Windowing, ListEntriesKeepTheirExactBytes)
+{
+    const char bytes[] = "http://x.example/\xff\xfe\xc3(";
+    dialog->list.AddString(bytes);
+    CString back;
+    dialog->list.GetText(0, back);
+    EXPECT_EQ(back, bytes);
+    EXPECT_EQ(dialog->list.GetTextLen(0), static_cast<int>(sizeof(bytes) - 1));
+}
+
+TEST_F(Windowing, SelectionRules)
+{
+    CListBox& list = dialog->list;
+    for (const char* item : { "a", "b", "c" })
+        list.AddString(item);
+    EXPECT_EQ(list.GetCurSel(), LB_ERR);
+    EXPECT_EQ(list.SetCurSel(1), 1);
+    EXPECT_EQ(list.GetCurSel(), 1);
+    EXPECT_EQ(list.DeleteString(1), 2); // deleting the selected entry leaves none selected
+    EXPECT_EQ(list.GetCurSel(), LB_ERR);
+    list.SetCurSel(0);
+    list.DeleteString(1);               // deleting another keeps the selection
+    EXPECT_EQ(list.GetCurSel(), 0);
+    EXPECT_EQ(list.SetCurSel(1), LB_ERR); // past the end: nothing selected
+    EXPECT_EQ(list.GetCurSel(), LB_ERR);
+    list.ResetContent();
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(dialog->selectionChanges, 0) << "the program's own changes raised a notification";
+}
+
+TEST_F(Windowing, OnlyTheUsersSelectionChangesAreReported)
+{
+    CListBox& list = dialog->list;
+    for (const char* item : { "a", "b", "c" })
+        list.AddString(item);
+    ClickRow(1);
+    EXPECT_EQ(dialog->selectionChanges, 1);
+    EXPECT_EQ(list.GetCurSel(), 1);
+    ClickRow(1); // no change, no notification
+    EXPECT_EQ(dialog->selectionChanges, 1);
+    QTest::keyClick(ListWidget(), Qt::Key_Down);
+    EXPECT_EQ(dialog->selectionChanges, 2);
+    EXPECT_EQ(list.GetCurSel(), 2);
+
+    auto* widget = ListWidget();
+    QRect rect = widget->visualRect(widget->model()->index(0, 0));
+    // A double-click is a click followed by the double-click event.
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(widget->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(dialog->doubleClicks, 1);
+    EXPECT_EQ(dialog->selectionChanges, 3);
+    EXPECT_EQ(list.GetCurSel(), 0);
+}
+
+TEST_F(Windowing, ComboOperations)
+{
+    CComboBox& combo = dialog->combo;
+    combo.AddString("b.htm");
+    combo.AddString("A.htm");
+    EXPECT_EQ(combo.InsertString(0, "z.htm"), 0);
+    char buffer[4];
+    EXPECT_EQ(combo.GetLBText(1, buffer, sizeof buffer), 3);
+    EXPECT_STREQ(buffer, "A.h"); // cut to the buffer, never past it
+    EXPECT_EQ(combo.GetLBText(7, buffer, sizeof buffer), CB_ERR);
+    combo.SetWindowText("typed");
+    EXPECT_EQ(combo.DeleteString(0), 2);
+    EXPECT_EQ(combo.GetWindowText(), "typed");
+    combo.SetCurSel(1);
+    EXPECT_EQ(combo.GetWindowText(), "b.htm");
+    combo.SetCurSel(-1);
+    EXPECT_EQ(combo.GetWindowText(), "");
+}
+
+TEST(MessageBoxes, ARealBoxAnswersARealKeyPress)
+{
+    // Enter presses the default button; here the second one, No.
+    QTimer::singleShot(0, [] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), "Question");
+        EXPECT_TRUE(static_cast<QMessageBox*>(box)->text().contains("Really?"));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(MessageBox(0, "Really?", "Question", MB_YESNO | MB_DEFBUTTON2), IDNO);
+
+    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
+    EXPECT_EQ(MessageBox(0, "Done.", nullptr, MB_OK), IDOK);
+}
+
+}
