@@ -80,7 +80,7 @@ static void StartupMessageHandler(QtMsgType type, const QMessageLogContext& cont
     }
     bool aboutTheDisplay = (context.category && QLatin1String(context.category).startsWith(QLatin1String("qt.qpa")))
         || message.contains(QLatin1String("display")) || message.contains(QLatin1String("platform plugin"));
-    if (g_starting && type != QtDebugMsg && type != QtInfoMsg && aboutTheDisplay)
+    if (g_starting && aboutTheDisplay)
         return;
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
