@@ -36,9 +36,18 @@ QVariant ByteListModel::data(const QModelIndex& index, int role) const
 
 int ByteListModel::SortedPosition(std::string_view text) const
 {
-    auto it = std::upper_bound(m_items.begin(), m_items.end(), text,
-        [](std::string_view a, const std::string& b) { return CompareNoCase(a, b) < 0; });
-    return static_cast<int>(it - m_items.begin());
+    // A plain binary search: inserts at an index may have left the list out of
+    // order, which the standard algorithms do not allow for.
+    size_t low = 0;
+    size_t high = m_items.size();
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        if (CompareNoCase(text, m_items[middle]) < 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return static_cast<int>(low);
 }
 
 void ByteListModel::Insert(int row, std::string text)
