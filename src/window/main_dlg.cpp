@@ -1,5 +1,6 @@
 #include "window/main_dlg.h"
 
+#include "output/file_history.h"
 #include "platform/clipboard.h"
 #include "platform/paint.h"
 #include "platform/resources.h"
@@ -25,6 +26,7 @@ END_MESSAGE_MAP()
 CMainDlg::CMainDlg(CWnd* pParent)
 {
     m_bBeep = FALSE;
+    m_pHistory = new CFileHistory("linkweir.ini", "dirs", &m_comboFile, 8);
     m_hIcon = LoadIcon(IDR_MAINFRAME);
     m_bSaved = TRUE;
     // Everything OnInitDialog relies on is set by now: creating the window
@@ -32,7 +34,10 @@ CMainDlg::CMainDlg(CWnd* pParent)
     Create(IDD_MAIN, pParent);
 }
 
-CMainDlg::~CMainDlg() = default;
+CMainDlg::~CMainDlg()
+{
+    delete m_pHistory;
+}
 
 void CMainDlg::DoDataExchange(CDataExchange* pDX)
 {
@@ -50,6 +55,7 @@ BOOL CMainDlg::OnInitDialog()
     CDialog::OnInitDialog();
     CenterWindow();
     m_hWndNextViewer = SetClipboardViewer(m_hWnd);
+    m_pHistory->Load();
     m_listUrls.SetFocus();
     return FALSE;
 }

@@ -169,7 +169,7 @@ std::string Program::WaitForWindow(const std::string& title, std::chrono::millis
     std::string found;
     WaitUntil(
         [&] {
-            CommandResult result = Run("xdotool search --onlyvisible --pid " + std::to_string(m_pid) + " --name '^" + title + "$'");
+            CommandResult result = Run("xdotool search --all --onlyvisible --pid " + std::to_string(m_pid) + " --name '^" + title + "$'");
             if (result.exitCode != 0)
                 return false;
             std::istringstream lines(result.output);
@@ -217,12 +217,13 @@ void CopyImage(const std::string& pngPath)
 
 void Key(const std::string& windowId, const std::string& keys)
 {
-    Run("xdotool windowactivate --sync " + windowId + " 2>/dev/null; xdotool key --clearmodifiers --window " + windowId + " " + keys);
+    // With no window manager (as under Xvfb) activating fails; focusing works.
+    Run("xdotool windowfocus --sync " + windowId + " 2>/dev/null; xdotool key --clearmodifiers --window " + windowId + " " + keys);
 }
 
 void TypeText(const std::string& windowId, const std::string& text)
 {
-    Run("xdotool windowactivate --sync " + windowId + " 2>/dev/null; xdotool type --clearmodifiers --delay 5 " + ShellQuote(text));
+    Run("xdotool windowfocus --sync " + windowId + " 2>/dev/null; xdotool type --clearmodifiers --delay 5 " + ShellQuote(text));
 }
 
 bool DisplayAvailable()

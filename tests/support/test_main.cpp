@@ -10,6 +10,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -18,6 +21,12 @@ int main(int argc, char** argv)
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
 
+    // Settings written by any test land in a directory of this run's own,
+    // never in the user's real configuration.
+    std::string config = (std::filesystem::temp_directory_path() / ("linkweir-tests-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(config);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const char* display = std::getenv("DISPLAY");
     if (!platform || (std::strcmp(platform, "xcb") == 0 && (!display || !*display)))
@@ -25,5 +34,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     UseResources(ProgramResources());
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(config, ignored);
+    return result;
 }

@@ -1,4 +1,5 @@
 #include "platform/message_box.h"
+#include "platform/qt/message_box_qt.h"
 #include "platform/qt/registry.h"
 #include "platform/resources.h"
 
@@ -57,12 +58,18 @@ static QMessageBox::Icon IconFor(UINT type)
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
+    WindowRecord* ownerRecord = Find(owner);
+    return MessageBoxOver(ownerRecord && ownerRecord->widget ? ownerRecord->widget->window() : nullptr,
+        owner, text, caption, type);
+}
+
+int qtbackend::MessageBoxOver(QWidget* parent, HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
     CString title = caption ? CString(caption) : LoadString(AFX_IDS_APP_TITLE);
     if (Answerer())
         return Answerer()({ owner, CString(text ? text : ""), title, type });
 
-    WindowRecord* ownerRecord = Find(owner);
-    QMessageBox box(ownerRecord && ownerRecord->widget ? ownerRecord->widget->window() : nullptr);
+    QMessageBox box(parent);
     box.setWindowTitle(Decode(title.view()));
     box.setText(Decode(text ? text : ""));
     box.setTextFormat(Qt::PlainText);

@@ -1,0 +1,234 @@
+#include "platform/file_dialog.h"
+#include "platform/qt/message_box_qt.h"
+#include "platform/qt/registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cstring>
+
+#include <unistd.h>
+
+using namespace qtbackend;
+
+static FileDialogAnswerer& Answerer()
+{
+    static FileDialogAnswerer answerer;
+    return answerer;
+}
+
+void SetFileDialogAnswerer(FileDialogAnswerer answerer) { Answerer() = std::move(answerer); }
+
+static std::vector<std::pair<std::string, std::string>> FiltersOf(LPCSTR list)
+{
+    std::vector<std::pair<std::string, std::string>> filters;
+    if (!list)
+        return filters;
+    while (*list) {
+        std::string shown = list;
+        list += shown.size() + 1;
+        std::string patterns = list;
+        list += patterns.size() + (*list ? 1 : 0);
+        filters.emplace_back(std::move(shown), std::move(patterns));
+    }
+    return filters;
+}
+
+static std::string CurrentDirectory()
+{
+    return QFile::encodeName(QDir::currentPath()).toStdString();
+}
+
+static std::string DirectoryOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+static QString FromBytes(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+static std::string ToBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The dialog's filter in the toolkit's form "shown (patterns)"; only the
+// shown part is displayed. "*.*" means every file, as on the systems such
+// filter lists were written for, not only the names with a dot.
+static QString QtFilter(const std::pair<std::string, std::string>& filter)
+{
+    QStringList patterns = FromBytes(filter.second).split(u';', Qt::SkipEmptyParts);
+    for (QString& pattern : patterns) {
+        pattern = pattern.trimmed();
+        if (pattern == QLatin1String("*.*"))
+            pattern = QStringLiteral("*");
+    }
+    return FromBytes(filter.first) + QStringLiteral(" (") + patterns.join(u' ') + u')';
+}
+
+namespace {
+
+// Checks the name the user accepts, and keeps the dialog open, with a
+// message, when the flags refuse it. The name is taken from the name field
+// as typed: the list's selection lags behind typing and can still name a
+// folder that was only passed on the way.
+class OpenFileDialog : public QFileDialog {
+public:
+    OpenFileDialog(QWidget* parent, HWND owner, DWORD flags)
+        : QFileDialog(parent)
+        , m_owner(owner)
+        , m_flags(flags)
+    {
+    }
+
+    const QString& Chosen() const { return m_chosen; }
+
+    void accept() override
+    {
+        QString path = TypedPath();
+        if (path.isEmpty())
+            return;
+        if (QFileInfo(path).isDir()) {
+            setDirectory(path);
+            if (QLineEdit* field = NameField())
+                field->clear();
+            return;
+        }
+        if (Accepts(path)) {
+            m_chosen = path;
+            QDialog::accept();
+        }
+    }
+
+private:
+    QLineEdit* NameField() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+    QString TypedPath() const
+    {
+        QLineEdit* field = NameField();
+        if (!field)
+            return selectedFiles().value(0);
+        QString typed = field->text();
+        if (typed.isEmpty())
+            return {};
+        if (typed == u'~' || typed.startsWith(QStringLiteral("~/")))
+            typed.replace(0, 1, QDir::homePath());
+        return QDir::cleanPath(directory().absoluteFilePath(typed));
+    }
+
+    bool Accepts(const QString& path)
+    {
+        QFileInfo file(path);
+        std::string name = ToBytes(file.absoluteFilePath());
+        std::string directory = ToBytes(file.absolutePath());
+        bool exists = file.exists();
+        if (!exists && (m_flags & OFN_CREATEPROMPT) && !QFileInfo(file.absolutePath()).isDir())
+            return Refuse(name + "\nThe folder does not exist.\nCheck the path and try again.");
+        if (m_flags & OFN_NOREADONLYRETURN) {
+            if (exists && access(name.c_str(), W_OK) != 0)
+                return Refuse(name + "\nThis file is read-only.\nChoose another file.");
+            if (!exists && access(directory.c_str(), W_OK) != 0)
+                return Refuse(name + "\nThe folder is write-protected.\nChoose another folder.");
+        }
+        if (!exists && (m_flags & OFN_CREATEPROMPT))
+            return Ask(name + "\nThis file does not exist.\nCreate the file?", MB_YESNO | MB_ICONQUESTION) == IDYES;
+        return true;
+    }
+
+    bool Refuse(const std::string& message)
+    {
+        Ask(message, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+
+    int Ask(const std::string& message, UINT type)
+    {
+        return MessageBoxOver(this, m_owner, message.c_str(), ToBytes(windowTitle()).c_str(), type);
+    }
+
+    HWND m_owner;
+    DWORD m_flags;
+    QString m_chosen;
+};
+
+}
+
+// The user's choice: the full path, or nothing for Cancel; `filterIndex`
+// becomes the filter in use.
+static std::optional<std::string> RunDialog(const FileDialogRequest& request, LPCSTR title, int& filterIndex)
+{
+    WindowRecord* owner = Find(request.owner);
+    OpenFileDialog dialog(owner && owner->widget ? owner->widget->window() : nullptr, request.owner, request.flags);
+    // The toolkit's own dialog looks and behaves the same on every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (title)
+        dialog.setWindowTitle(FromBytes(title));
+    QStringList filters;
+    QStringList shownNames;
+    for (const auto& filter : request.filters) {
+        filters << QtFilter(filter);
+        shownNames << FromBytes(filter.first);
+    }
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    }
+    dialog.setDirectory(FromBytes(request.directory));
+    if (!request.fileName.empty())
+        dialog.selectFile(FromBytes(request.fileName));
+
+    if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty())
+        return std::nullopt;
+    // Depending on the toolkit's version the filter comes back whole or as shown.
+    QString inUse = dialog.selectedNameFilter();
+    qsizetype chosen = filters.indexOf(inUse);
+    if (chosen < 0)
+        chosen = shownNames.indexOf(inUse);
+    if (chosen >= 0)
+        filterIndex = static_cast<int>(chosen) + 1;
+    return ToBytes(dialog.Chosen());
+}
+
+static void CopyCut(LPSTR buffer, DWORD size, const std::string& text)
+{
+    size_t count = std::min(text.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(buffer, text.data(), count);
+    buffer[count] = '\0';
+}
+
+BOOL GetOpenFileName(OPENFILENAME* ofn)
+{
+    if (!ofn || ofn->lStructSize != sizeof(OPENFILENAME) || !ofn->lpstrFile || ofn->nMaxFile == 0)
+        return FALSE;
+
+    FileDialogRequest request;
+    request.owner = ofn->hwndOwner;
+    request.filters = FiltersOf(ofn->lpstrFilter);
+    int filterCount = static_cast<int>(request.filters.size());
+    request.filterIndex = ofn->nFilterIndex >= 1 && static_cast<int>(ofn->nFilterIndex) <= filterCount
+        ? static_cast<int>(ofn->nFilterIndex) : 1;
+    request.fileName = std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
+    request.directory = ofn->lpstrInitialDir && *ofn->lpstrInitialDir ? ofn->lpstrInitialDir : CurrentDirectory();
+    request.flags = ofn->Flags;
+
+    int filterIndex = request.filterIndex;
+    std::optional<std::string> path = Answerer() ? Answerer()(request) : RunDialog(request, ofn->lpstrTitle, filterIndex);
+    if (!path || path->empty() || path->size() >= ofn->nMaxFile)
+        return FALSE;
+
+    CopyCut(ofn->lpstrFile, ofn->nMaxFile, *path);
+    if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0)
+        CopyCut(ofn->lpstrFileTitle, ofn->nMaxFileTitle, path->substr(path->rfind('/') + 1));
+    if (filterCount > 0)
+        ofn->nFilterIndex = static_cast<DWORD>(filterIndex);
+    if (!(ofn->Flags & OFN_NOCHANGEDIR)) {
+        // One that cannot be entered leaves the current directory as it was.
+        [[maybe_unused]] int entered = chdir(DirectoryOf(*path).c_str());
+    }
+    return TRUE;
+}

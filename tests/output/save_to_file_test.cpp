@@ -1,0 +1,335 @@
+#include "output/output_support.h"
+#include "platform/file_dialog.h"
+#include "platform/qt/registry.h"
+#include "support/fixtures.h"
+#include "window/main_dlg.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace output_test;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+using Entries = std::vector<std::string>;
+
+// The main window on screen and active; the file name is typed into the
+// file box and Save is clicked, as a user would.
+class SaveTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearClipboard();
+        window = std::make_unique<MainWindow>();
+        QWidget* frame = Widget<QWidget>(window->Handle());
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    }
+    void TearDown() override { SetFileDialogAnswerer(nullptr); }
+
+    template<typename T>
+    static T* Widget(HWND handle) { return static_cast<T*>(qtbackend::Find(handle)->widget.data()); }
+
+    CMainDlg& Dlg() const { return **window; }
+    QLineEdit* FileField() const { return Widget<QComboBox>(Dlg().m_comboFile.m_hWnd)->lineEdit(); }
+
+    void Add(const Entries& entries) const
+    {
+        for (const std::string& entry : entries)
+            ASSERT_GE(Dlg().m_listUrls.AddString(entry.c_str()), 0);
+    }
+    // What catching would leave: entries waiting, and a description typed
+    // but not attached.
+    void Catch(const Entries& entries) const
+    {
+        Add(entries);
+        Dlg().m_bSaved = FALSE;
+        Dlg().m_editDesc.SetWindowText("typed, not attached");
+    }
+    void TypeFileName(const std::string& name) const
+    {
+        FileField()->clear();
+        QTest::keyClicks(FileField(), QString::fromStdString(name));
+        // Typing stops at the field's right edge.
+        EXPECT_EQ(FileField()->text().toStdString(), name) << "a shorter temporary directory is needed";
+    }
+    void PressSave() const { QTest::mouseClick(Widget<QPushButton>(Dlg().GetDlgItemHandle(IDOK)), Qt::LeftButton); }
+
+    std::string TopOfHistory() const
+    {
+        CString top;
+        Dlg().m_comboFile.GetLBText(0, top);
+        return top.str();
+    }
+    std::string DescriptionBox() const { return Dlg().m_editDesc.GetWindowText().str(); }
+
+    void ExpectSaved() const
+    {
+        EXPECT_THAT(ListEntries(Dlg()), IsEmpty());
+        EXPECT_TRUE(Dlg().m_bSaved);
+        EXPECT_EQ(DescriptionBox(), "");
+    }
+    void ExpectKept(const Entries& entries) const
+    {
+        EXPECT_THAT(ListEntries(Dlg()), ElementsAreArray(entries));
+        EXPECT_FALSE(Dlg().m_bSaved);
+        EXPECT_EQ(DescriptionBox(), "typed, not attached");
+    }
+
+    CurrentDirectory cwd; // a chosen file moves it
+    SettingsHome settings;
+    TempDir dir;
+    MessageBoxRecorder boxes;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(SaveTest, TwoSavesAppendTwoBlocksToANewFile)
+{
+    const std::string file = dir / "bookmarks.htm";
+    Catch({ "http://a2.example/", "<DT><A HREF=\"http://a1.example/\">Docs </A>", "http://a3.example/" });
+    TypeFileName(file);
+
+    PressSave();
+
+    EXPECT_EQ(ReadBytes(file),
+        "<HR>\r\n"
+        "<DT><A HREF=\"http://a1.example/\">Docs </A>\r\n"
+        "<DT><A HREF=\"http://a2.example/\">http://a2.example/</A>\r\n"
+        "<DT><A HREF=\"http://a3.example/\">http://a3.example/</A>\r\n");
+    ExpectSaved();
+    EXPECT_EQ(FileField()->text().toStdString(), file);
+    EXPECT_EQ(TopOfHistory(), file);
+    EXPECT_EQ(ReadBytes(settings.IniPath()), "[dirs]\nEntry1=" + file + "\n");
+
+    Catch({ "http://a4.example/" });
+    PressSave();
+
+    EXPECT_EQ(ReadBytes(file),
+        "<HR>\r\n"
+        "<DT><A HREF=\"http://a1.example/\">Docs </A>\r\n"
+        "<DT><A HREF=\"http://a2.example/\">http://a2.example/</A>\r\n"
+        "<DT><A HREF=\"http://a3.example/\">http://a3.example/</A>\r\n"
+        "<HR>\r\n"
+        "<DT><A HREF=\"http://a4.example/\">http://a4.example/</A>\r\n");
+    ExpectSaved();
+    EXPECT_THAT(boxes.Texts(), IsEmpty());
+}
+
+struct AppendCase {
+    const char* what;
+    std::optional<std::string> before; // no value: the file does not exist
+    Entries entries;
+    std::string block;
+};
+
+std::ostream& operator<<(std::ostream& out, const AppendCase& c) { return out << c.what; }
+
+class SaveAppends : public SaveTest, public testing::WithParamInterface<AppendCase> { };
+
+TEST_P(SaveAppends, OneBlockFollowsTheLastByteOfTheFile)
+{
+    const AppendCase& c = GetParam();
+    const std::string file = dir / "b.htm";
+    if (c.before)
+        WriteBytes(file, *c.before);
+    Catch(c.entries);
+    TypeFileName(file);
+
+    PressSave();
+
+    EXPECT_EQ(ReadBytes(file), c.before.value_or("") + c.block);
+    ExpectSaved();
+    EXPECT_THAT(boxes.Texts(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SaveAppends, testing::Values(
+    AppendCase { "empty list into a new file", std::nullopt, {}, "<HR>\r\n" },
+    AppendCase { "empty list after an earlier block", "<HR>\r\n", {}, "<HR>\r\n" },
+    AppendCase { "empty file", "", { "s://h/p" }, "<HR>\r\n<DT><A HREF=\"s://h/p\">s://h/p</A>\r\n" },
+    AppendCase { "last byte not a line end", "<HTML><BODY>\n<DL>", { "s://h/p" },
+        "<HR>\r\n<DT><A HREF=\"s://h/p\">s://h/p</A>\r\n" },
+    AppendCase { "content of other programs kept", std::string("\xef\xbb\xbf<p>\0\xff\r\n", 9), { "s://h/p" },
+        "<HR>\r\n<DT><A HREF=\"s://h/p\">s://h/p</A>\r\n" },
+    // One entry of every kind, in the list's sorted order.
+    AppendCase { "every kind of line", "x",
+        { "s://h/?a=1&b=\"x\"", "<DT><A HREF=\"s://h/d\">Desc \xe9 </A>", "<s://h/p>", "abc>", "s://h/a>b", "s://h/\xff\xc3(" },
+        "<HR>\r\n"
+        "<DT><A HREF=\"s://h/d\">Desc \xe9 </A>\r\n"
+        "<s://h/p>\r\n"
+        "<DT><A HREF=\"abc>\">abc> </A>\r\n"
+        "<DT><A HREF=\"s://h/?a=1&b=\"x\"\">s://h/?a=1&b=\"x\"</A>\r\n"
+        "<DT><A HREF=\"s://h/a>b\">b</A>\r\n"
+        "<DT><A HREF=\"s://h/\xff\xc3(\">s://h/\xff\xc3(</A>\r\n" }));
+
+struct OpenErrorCase {
+    const char* what;
+    const char* name;     // inside the test's directory
+    bool readOnlyFile;    // the name is a file without write permission
+};
+
+std::ostream& operator<<(std::ostream& out, const OpenErrorCase& c) { return out << c.what; }
+
+class SaveOpenError : public SaveTest, public testing::WithParamInterface<OpenErrorCase> { };
+
+TEST_P(SaveOpenError, KeepsTheListAndRemembersTheName)
+{
+    const OpenErrorCase& c = GetParam();
+    const std::string file = dir / c.name;
+    if (c.readOnlyFile) {
+        if (geteuid() == 0) {
+            GTEST_SKIP() << "permissions do not stop root";
+        }
+        WriteBytes(file, "old\n");
+        chmod(file.c_str(), 0444);
+    }
+    if (std::string(c.name) == "folder")
+        std::filesystem::create_directory(file);
+    Catch({ "s://h/1", "s://h/2" });
+    TypeFileName(file);
+
+    PressSave();
+
+    ASSERT_THAT(boxes.Texts(), ElementsAre("File Open Error"));
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Linkweir");
+    EXPECT_EQ(boxes.Boxes()[0].type, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(boxes.Boxes()[0].owner, window->Handle());
+    ExpectKept({ "s://h/1", "s://h/2" });
+    EXPECT_EQ(TopOfHistory(), file);
+    EXPECT_EQ(FileField()->text().toStdString(), file);
+    EXPECT_EQ(ReadBytes(settings.IniPath()), "[dirs]\nEntry1=" + file + "\n");
+    if (c.readOnlyFile) {
+        EXPECT_EQ(ReadBytes(file), "old\n");
+    } else if (std::string(c.name) != "folder") {
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(file).parent_path()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveOpenError, testing::Values(
+    OpenErrorCase { "missing directory", "missing/b.htm", false },
+    OpenErrorCase { "a directory", "folder", false },
+    OpenErrorCase { "read-only file", "readonly.htm", true }));
+
+// Lowers the limit on the size of files this process writes, for the life of
+// the object: writes past it fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_FSIZE, &m_old);
+    }
+    bool Set() const { return m_set; }
+
+private:
+    rlimit m_old = {};
+    bool m_set = false;
+};
+
+class SaveWriteError : public SaveTest, public testing::WithParamInterface<int> { };
+
+// A block that does not reach the disk whole must not cost the entries: the
+// file goes back to what it was and the list waits for another try.
+TEST_P(SaveWriteError, PutsTheFileBackAndKeepsTheList)
+{
+    const int room = GetParam();
+    const std::string file = dir / "full.htm";
+    const std::string before = std::string(1000, 'o') + "\r\n";
+    WriteBytes(file, before);
+    Catch({ "s://h/1", "s://h/2" });
+    TypeFileName(file);
+
+    {
+        FileSizeLimit limit(before.size() + static_cast<size_t>(room));
+        ASSERT_TRUE(limit.Set());
+        PressSave();
+    }
+
+    EXPECT_THAT(boxes.Texts(), ElementsAre("File Write Error"));
+    EXPECT_EQ(ReadBytes(file), before);
+    ExpectKept({ "s://h/1", "s://h/2" });
+    EXPECT_EQ(TopOfHistory(), file);
+    EXPECT_EQ(ReadBytes(settings.IniPath()), "[dirs]\nEntry1=" + file + "\n");
+
+    PressSave();
+
+    EXPECT_EQ(ReadBytes(file), before + "<HR>\r\n"
+        "<DT><A HREF=\"s://h/1\">s://h/1</A>\r\n"
+        "<DT><A HREF=\"s://h/2\">s://h/2</A>\r\n");
+    ExpectSaved();
+}
+
+// No room at all, and room for only a part of the block (a short write).
+INSTANTIATE_TEST_SUITE_P(Room, SaveWriteError, testing::Values(0, 10));
+
+TEST_F(SaveTest, EmptyFileBoxAsksForAFileAndStopsWhenNoneIsChosen)
+{
+    int asked = 0;
+    SetFileDialogAnswerer([&](const FileDialogRequest&) {
+        ++asked;
+        return std::optional<std::string>();
+    });
+    Catch({ "s://h/1" });
+
+    PressSave();
+
+    EXPECT_EQ(asked, 1);
+    EXPECT_THAT(boxes.Texts(), ElementsAre("No File Selected.\nPlease select one."));
+    ExpectKept({ "s://h/1" });
+    EXPECT_EQ(Dlg().m_comboFile.GetCount(), 0);
+    EXPECT_FALSE(ReadBytes(settings.IniPath()));
+}
+
+TEST_F(SaveTest, EmptyFileBoxSavesToTheChosenFile)
+{
+    const std::string file = dir / "chosen.htm";
+    SetFileDialogAnswerer([&](const FileDialogRequest&) { return std::optional<std::string>(file); });
+    Catch({ "s://h/1" });
+
+    PressSave();
+
+    EXPECT_EQ(ReadBytes(file), "<HR>\r\n<DT><A HREF=\"s://h/1\">s://h/1</A>\r\n");
+    ExpectSaved();
+    EXPECT_EQ(FileField()->text().toStdString(), file);
+    EXPECT_EQ(TopOfHistory(), file);
+    EXPECT_THAT(boxes.Texts(), IsEmpty());
+}
+
+TEST_F(SaveTest, ANameWithoutDirectoryIsTakenInTheCurrentDirectory)
+{
+    CurrentDirectory here(dir.Path());
+    Catch({ "s://h/1" });
+    TypeFileName("relative.htm");
+
+    PressSave();
+
+    EXPECT_EQ(ReadBytes(dir / "relative.htm"), "<HR>\r\n<DT><A HREF=\"s://h/1\">s://h/1</A>\r\n");
+    EXPECT_EQ(TopOfHistory(), "relative.htm");
+}
+
+} // namespace
