@@ -36,6 +36,9 @@ constexpr UINT ID_APP_EXIT = 0xE141;
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
+// The program's one instance: there is a single copy of its code and
+// resources per process.
+HINSTANCE AfxGetInstanceHandle();
 
 // Brings up the windowing system, runs `app` (InitInstance, the message
 // loop, ExitInstance) and returns the exit code. Without a usable display it

@@ -18,6 +18,7 @@ using HWND = std::uint16_t;
 using HICON = std::uint16_t;
 using HGLOBAL = std::uint16_t;
 using HDC = std::uint16_t;
+using HINSTANCE = std::uint16_t;
 using LPSTR = char*;
 using LPCSTR = const char*;
 

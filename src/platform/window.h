@@ -77,6 +77,7 @@ BOOL ShowWindow(HWND hWnd, int showCommand);
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
 HWND GetActiveWindow();
-// The top-level window of this program whose caption is exactly `caption`.
+// The top-level window of this program whose caption is exactly `caption`,
+// or else that of the program's running copy (see platform/instance.h).
 HWND FindWindow(LPCSTR className, LPCSTR caption);
 int GetSystemMetrics(int index);

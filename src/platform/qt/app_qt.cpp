@@ -1,7 +1,9 @@
 #include "platform/app.h"
+#include "platform/instance.h"
 #include "platform/qt/registry.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +63,8 @@ void CWinApp::OnAppExit()
 
 CWinApp* AfxGetApp() { return CurrentApp(); }
 
+HINSTANCE AfxGetInstanceHandle() { return 1; }
+
 CWnd* AfxGetMainWnd()
 {
     CWinApp* app = CurrentApp();
@@ -114,6 +118,21 @@ int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char
         app.m_pszAppName = title.c_str();
     }
     application.setApplicationName(QString::fromUtf8(app.m_pszAppName));
+
+#ifndef QT_NO_SESSIONMANAGER
+    // The desktop asks before it ends the session; a main window that answers
+    // FALSE keeps it going where the desktop lets the user be asked at all.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, [](QSessionManager& manager) {
+        CWnd* main = AfxGetMainWnd();
+        if (!main || !main->m_hWnd || !manager.allowsInteraction())
+            return;
+        if (!SendMessage(main->m_hWnd, WM_QUERYENDSESSION, 0, 0))
+            manager.cancel();
+    });
+#endif
+
+    RunningCopy runningCopy(app.m_pszAppName);
+    app.m_hPrevInstance = runningCopy.Claim() ? 0 : 1;
     if (!app.InitInstance())
         return app.ExitInstance();
     return app.Run();

@@ -73,8 +73,12 @@ static QWidget* MakeControl(const DialogItem& item, QWidget* client)
         return new EditWidget(client);
     case ControlKind::ListBox:
         return new ListBoxWidget(client, (item.style & LBS_SORT) != 0, (item.style & LBS_NOTIFY) != 0);
-    case ControlKind::ComboBox:
-        return new ComboBoxWidget(client, (item.style & CBS_SORT) != 0);
+    case ControlKind::ComboBox: {
+        auto* combo = new ComboBoxWidget(client, (item.style & CBS_SORT) != 0);
+        if (!(item.style & CBS_AUTOHSCROLL))
+            combo->LimitTypingToField();
+        return combo;
+    }
     }
     return nullptr;
 }
@@ -148,6 +152,8 @@ HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
         QRect geometry = DialogUnitsToPixels(base, item.x, item.y, item.width, item.height);
         if (item.kind == ControlKind::ComboBox)
             geometry.setHeight(widget->sizeHint().height()); // the height given includes the dropped list
+        if (item.kind == ControlKind::Icon)
+            geometry.setSize(IconPixmap(item.iconId).size()); // an icon shows at its own size
         widget->setGeometry(geometry);
         bool focusable = (item.style & WS_TABSTOP) != 0;
         if (item.kind != ControlKind::Label && item.kind != ControlKind::Icon)

@@ -15,8 +15,15 @@ static LRESULT HandleInitDialog(CCmdTarget* target, WPARAM, LPARAM)
     return static_cast<CDialog*>(target)->OnInitDialog();
 }
 
+// A dialog's Close is its Cancel, as Esc is.
+static LRESULT HandleCloseAsCancel(CCmdTarget* target, WPARAM, LPARAM)
+{
+    return static_cast<CDialog*>(target)->WindowProc(WM_COMMAND, IDCANCEL, 0);
+}
+
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
     { WM_INITDIALOG, 0, 0, &HandleInitDialog },
+    { WM_CLOSE, 0, 0, &HandleCloseAsCancel },
     ON_COMMAND(IDOK, OnOK)
     ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()

@@ -13,7 +13,8 @@
 
 namespace qtbackend {
 
-enum class WindowKind { TopLevel, Control };
+// Remote: a window of the program's running copy in another process.
+enum class WindowKind { TopLevel, Control, Remote };
 
 struct WindowRecord {
     HWND handle = 0;

@@ -5,8 +5,14 @@
 #include "platform/window.h"
 
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QValidator>
+
+#include <cmath>
 
 namespace qtbackend {
 
@@ -133,6 +139,65 @@ ComboBoxWidget::ComboBoxWidget(QWidget* parent, bool sorted)
     setCompleter(nullptr);
     setMaxVisibleItems(8);
     connect(this, &QComboBox::activated, this, [this](int index) { ShowItem(index); });
+}
+
+namespace {
+
+// The width a line edit shows its text in without scrolling it: its contents
+// less the text margins, the edit's own side margins and the cursor.
+int UnscrolledTextWidth(const QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->contentsRect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    option.features = QStyleOptionFrame::None;
+    QRect text = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+    constexpr int kSideMargin = 2;
+    return text.width() - 2 * kSideMargin - edit->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, edit);
+}
+
+// Refuses a change that leaves the text wider than the field, unless the text
+// gets no wider than it was (editing a long name the program put there) or is
+// the program's own.
+class FitsTheField : public QValidator {
+public:
+    FitsTheField(QLineEdit* edit, const ByteText& programText)
+        : QValidator(edit)
+        , m_edit(edit)
+        , m_programText(programText)
+        , m_accepted(edit->text())
+    {
+        // While a change is checked the edit already holds it; what it held
+        // before is kept here.
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_accepted = text; });
+    }
+
+    State validate(QString& input, int&) const override
+    {
+        if (input == m_programText.Shown())
+            return Acceptable;
+        QFontMetricsF metrics(m_edit->font());
+        qreal wanted = std::ceil(metrics.horizontalAdvance(input));
+        if (wanted <= UnscrolledTextWidth(m_edit) || wanted <= std::ceil(metrics.horizontalAdvance(m_accepted)))
+            return Acceptable;
+        return Invalid;
+    }
+
+private:
+    QLineEdit* m_edit;
+    const ByteText& m_programText;
+    QString m_accepted;
+};
+
+}
+
+void ComboBoxWidget::LimitTypingToField()
+{
+    if (lineEdit())
+        lineEdit()->setValidator(new FitsTheField(lineEdit(), editBytes));
 }
 
 std::string ComboBoxWidget::ItemBytes(int index) const

@@ -23,6 +23,7 @@ class ByteText {
 public:
     void Set(QLineEdit* edit, const std::string& bytes);
     std::string Get(const QLineEdit* edit) const;
+    const QString& Shown() const { return m_shown; } // the text last set by the program
 
 private:
     QString m_shown;
@@ -89,6 +90,9 @@ public:
     int SortedPosition(std::string_view text) const;
     void InsertBytes(int index, const std::string& bytes);
     void ShowItem(int index); // selects it and puts its bytes in the edit field
+    // Typing stops at the right edge of the edit field instead of scrolling
+    // the text; a longer text that the program sets stays whole.
+    void LimitTypingToField();
     ByteText editBytes;
 
 private:

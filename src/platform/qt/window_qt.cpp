@@ -1,6 +1,7 @@
 #include "platform/app.h"
 #include "platform/dialog.h"
 #include "platform/qt/registry.h"
+#include "platform/qt/running_copy.h"
 #include "platform/qt/widgets.h"
 #include "platform/window.h"
 
@@ -391,7 +392,7 @@ BOOL IsWindow(HWND hWnd) { return Find(hWnd) ? TRUE : FALSE; }
 BOOL DestroyWindow(HWND hWnd)
 {
     WindowRecord* record = Find(hWnd);
-    if (!record || record->destroying)
+    if (!record || record->destroying || record->kind == WindowKind::Remote)
         return FALSE;
     if (record->kind == WindowKind::Control) {
         if (record->object)
@@ -423,6 +424,8 @@ BOOL DestroyWindow(HWND hWnd)
 
 BOOL ShowWindow(HWND hWnd, int showCommand)
 {
+    if (IsRunningCopyWindow(hWnd))
+        return ShowRunningCopyWindow(hWnd, showCommand);
     WindowRecord* record = Find(hWnd);
     if (!record || !record->widget)
         return FALSE;
@@ -461,6 +464,10 @@ BOOL ShowWindow(HWND hWnd, int showCommand)
 HWND SetFocus(HWND hWnd)
 {
     HWND previous = GetFocus();
+    if (IsRunningCopyWindow(hWnd)) {
+        FocusRunningCopyWindow(hWnd);
+        return previous;
+    }
     WindowRecord* record = Find(hWnd);
     if (!record || !record->widget)
         return previous;
@@ -471,9 +478,14 @@ HWND SetFocus(HWND hWnd)
         return previous;
     }
     widget->setFocus(Qt::OtherFocusReason);
-    // A window that is not on screen yet takes the focus when it is shown.
-    if (WindowRecord* dialog = Find(record->parent); dialog && dialog->widget && !dialog->widget->isVisible())
-        dialog->pendingFocus = widget;
+    // A window that is not on screen yet takes the focus when it is shown;
+    // one on screen becomes the active window, as the focus is in it.
+    if (WindowRecord* dialog = Find(record->parent); dialog && dialog->widget) {
+        if (!dialog->widget->isVisible())
+            dialog->pendingFocus = widget;
+        else if (!dialog->widget->isActiveWindow())
+            dialog->widget->activateWindow();
+    }
     return previous;
 }
 
@@ -500,7 +512,7 @@ HWND FindWindow(LPCSTR, LPCSTR caption)
         if (record->widget && record->widget->windowTitle() == wanted)
             return handle;
     }
-    return 0;
+    return FindRunningCopyWindow(caption);
 }
 
 int GetSystemMetrics(int index)

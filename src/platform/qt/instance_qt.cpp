@@ -1,0 +1,392 @@
+#include "platform/instance.h"
+
+#include "platform/qt/registry.h"
+#include "platform/qt/running_copy.h"
+#include "platform/window.h"
+
+#include <QEventLoop>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace qtbackend;
+
+// The conversation between copies. On connecting, the running copy sends a
+// greeting: the line "linkweir-windows 1", one line per top-level window
+// caption, and an empty line. The later copy may then send one request,
+// "show <show command> <focus 0|1> <caption>" and a newline, which the
+// running copy answers with "done" or "none" and a newline before it hangs
+// up. Anything else ends the conversation without an answer.
+namespace {
+
+const QByteArray kGreeting = "linkweir-windows 1\n";
+constexpr qsizetype kMostRequestBytes = 1024;
+constexpr qsizetype kMostGreetingBytes = 64 * 1024;
+constexpr int kMostConversations = 8;
+constexpr int kConversationMilliseconds = 3000;
+constexpr int kAnswerMilliseconds = 2000;
+constexpr int kMostShowCommand = SW_RESTORE + 1; // the last of the show commands, "show as by default"
+
+bool IsPrivateDirectory(const std::string& path, bool followLink)
+{
+    struct stat info {};
+    int result = followLink ? stat(path.c_str(), &info) : lstat(path.c_str(), &info);
+    return result == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+std::string SafeFileName(const std::string& name)
+{
+    std::string safe;
+    for (char c : name) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        safe += plain ? static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) : '_';
+    }
+    return safe.empty() || safe[0] == '.' ? "copy" + safe : safe;
+}
+
+struct Request {
+    int showCommand;
+    bool focus;
+    std::string caption;
+};
+
+std::optional<Request> ParseRequest(const QByteArray& line)
+{
+    static const QByteArray verb = "show ";
+    if (!line.startsWith(verb))
+        return std::nullopt;
+    qsizetype at = verb.size();
+    int command = 0;
+    int digits = 0;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9' && digits < 2) {
+        command = command * 10 + (line[at] - '0');
+        ++at;
+        ++digits;
+    }
+    if (digits == 0 || command > kMostShowCommand || at + 3 > line.size() || line[at] != ' ')
+        return std::nullopt;
+    char focus = line[at + 1];
+    if ((focus != '0' && focus != '1') || line[at + 2] != ' ')
+        return std::nullopt;
+    QByteArray caption = line.mid(at + 3);
+    if (caption.isEmpty() || caption.contains('\r') || caption.contains('\0'))
+        return std::nullopt;
+    return Request { command, focus == '1', caption.toStdString() };
+}
+
+HWND LocalTopLevelWindow(const std::string& caption)
+{
+    for (HWND handle : TopLevelWindows()) {
+        WindowRecord* record = Find(handle);
+        if (record->widget && !record->destroying && Encode(record->widget->windowTitle()) == caption)
+            return handle;
+    }
+    return 0;
+}
+
+QByteArray GreetingFor()
+{
+    QByteArray text = kGreeting;
+    for (HWND handle : TopLevelWindows()) {
+        WindowRecord* record = Find(handle);
+        if (!record->widget || record->destroying)
+            continue;
+        QByteArray caption = record->widget->windowTitle().toUtf8();
+        if (caption.isEmpty() || caption.contains('\n') || caption.contains('\r'))
+            continue;
+        text += caption + '\n';
+    }
+    return text + '\n';
+}
+
+bool PeerIsThisUser(QLocalSocket* socket)
+{
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    if (getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return false;
+    return peer.uid == geteuid();
+}
+
+void Converse(QLocalSocket* socket)
+{
+    auto received = std::make_shared<QByteArray>();
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, received, deadline] {
+        if (!deadline->isActive())
+            return; // answered already
+        *received += socket->read(kMostRequestBytes + 1 - received->size());
+        qsizetype end = received->indexOf('\n');
+        if (end < 0) {
+            if (received->size() > kMostRequestBytes)
+                socket->abort();
+            return;
+        }
+        std::optional<Request> request = end == received->size() - 1 ? ParseRequest(received->left(end)) : std::nullopt;
+        deadline->stop();
+        if (!request) {
+            socket->abort();
+            return;
+        }
+        HWND window = LocalTopLevelWindow(request->caption);
+        if (window) {
+            if (request->focus)
+                ::SetFocus(window);
+            ::ShowWindow(window, request->showCommand);
+        }
+        socket->write(window ? "done\n" : "none\n");
+        socket->disconnectFromServer();
+    });
+    deadline->start(kConversationMilliseconds);
+    socket->write(GreetingFor());
+}
+
+// What a later copy gets from the running one: its greeting, and the answer
+// to `request` when one is sent.
+struct Exchange {
+    std::vector<std::string> captions;
+    std::string answer;
+};
+
+Exchange Talk(const std::string& socketPath, const std::string& request)
+{
+    Exchange exchange;
+    QLocalSocket socket;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QByteArray received;
+    qsizetype greetingEnd = -1;
+    auto finish = [&] { loop.quit(); };
+    QObject::connect(&deadline, &QTimer::timeout, &loop, finish);
+    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, finish);
+    QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, finish);
+    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+        received += socket.readAll();
+        if (greetingEnd < 0) {
+            if (!received.startsWith(kGreeting.left(std::min(received.size(), kGreeting.size()))) || received.size() > kMostGreetingBytes) {
+                finish();
+                return;
+            }
+            qsizetype end = received.indexOf("\n\n", kGreeting.size() - 1);
+            if (end < 0)
+                return;
+            greetingEnd = end + 2;
+            for (const QByteArray& caption : received.mid(kGreeting.size(), end + 1 - kGreeting.size()).split('\n')) {
+                if (!caption.isEmpty())
+                    exchange.captions.push_back(caption.toStdString());
+            }
+            if (request.empty()) {
+                finish();
+                return;
+            }
+            socket.write(request.data(), static_cast<qint64>(request.size()));
+        }
+        qsizetype end = received.indexOf('\n', greetingEnd);
+        if (end >= 0) {
+            exchange.answer = received.mid(greetingEnd, end - greetingEnd).toStdString();
+            finish();
+        }
+    });
+    socket.connectToServer(QString::fromStdString(socketPath));
+    deadline.start(kAnswerMilliseconds);
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        loop.exec();
+    socket.abort();
+    return exchange;
+}
+
+struct Proxy {
+    RunningCopy::Channel* channel;
+    std::string caption;
+    bool focusWanted = false;
+};
+
+std::map<HWND, Proxy>& Proxies()
+{
+    static std::map<HWND, Proxy> proxies;
+    return proxies;
+}
+
+std::vector<RunningCopy::Channel*>& ChannelsToOthers()
+{
+    static std::vector<RunningCopy::Channel*> channels;
+    return channels;
+}
+
+}
+
+struct RunningCopy::Channel {
+    std::string name;
+    std::string socketPath;
+    int lockFile = -1;
+    bool claimed = false;
+    bool anotherRuns = false;
+    std::unique_ptr<QLocalServer> server;
+
+    void Serve()
+    {
+        QLocalServer::removeServer(QString::fromStdString(socketPath)); // left by a copy that crashed
+        server = std::make_unique<QLocalServer>();
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+        server->setMaxPendingConnections(kMostConversations);
+        QLocalServer* listening = server.get();
+        QObject::connect(listening, &QLocalServer::newConnection, listening, [listening] {
+            while (QLocalSocket* socket = listening->nextPendingConnection()) {
+                int open = static_cast<int>(listening->findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly).size());
+                if (open > kMostConversations || !PeerIsThisUser(socket)) {
+                    socket->abort();
+                    socket->deleteLater();
+                    continue;
+                }
+                Converse(socket);
+            }
+        });
+        if (!server->listen(QString::fromStdString(socketPath)))
+            server.reset();
+    }
+};
+
+std::string PrivateRuntimeDirectory(const std::string& name)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/' && IsPrivateDirectory(runtime, true))
+        return runtime;
+    std::string own = "/tmp/" + SafeFileName(name) + "-" + std::to_string(geteuid());
+    if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return IsPrivateDirectory(own, false) ? own : std::string();
+}
+
+RunningCopy::RunningCopy(const std::string& name)
+    : m_channel(std::make_unique<Channel>())
+{
+    m_channel->name = name;
+}
+
+RunningCopy::~RunningCopy()
+{
+    auto& others = ChannelsToOthers();
+    others.erase(std::remove(others.begin(), others.end(), m_channel.get()), others.end());
+    for (auto it = Proxies().begin(); it != Proxies().end();) {
+        if (it->second.channel == m_channel.get()) {
+            Unregister(it->first);
+            it = Proxies().erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_channel->server.reset();
+    if (m_channel->lockFile >= 0)
+        close(m_channel->lockFile);
+}
+
+BOOL RunningCopy::Claim()
+{
+    Channel& channel = *m_channel;
+    if (channel.claimed)
+        return TRUE;
+    if (channel.anotherRuns)
+        return FALSE;
+    std::string directory = PrivateRuntimeDirectory(channel.name);
+    if (directory.empty()) {
+        channel.claimed = true;
+        return TRUE;
+    }
+    std::string base = directory + "/" + SafeFileName(channel.name);
+    channel.socketPath = base + ".socket";
+    channel.lockFile = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (channel.lockFile >= 0 && flock(channel.lockFile, LOCK_EX | LOCK_NB) != 0) {
+        bool heldByAnother = errno == EWOULDBLOCK;
+        close(channel.lockFile);
+        channel.lockFile = -1;
+        if (heldByAnother) {
+            channel.anotherRuns = true;
+            ChannelsToOthers().push_back(&channel);
+            return FALSE;
+        }
+    }
+    // Held, or no lock can be had at all: then this copy runs unguarded and
+    // serves nobody, since it cannot tell whether another copy does.
+    channel.claimed = true;
+    if (channel.lockFile >= 0)
+        channel.Serve();
+    return TRUE;
+}
+
+namespace {
+
+// A proxy handle for the running copy's window, when its greeting names it;
+// asked anew at every call, since the window may have gone meanwhile.
+HWND FindThrough(RunningCopy::Channel& channel, const std::string& caption)
+{
+    if (!channel.anotherRuns || caption.empty())
+        return 0;
+    Exchange exchange = Talk(channel.socketPath, {});
+    if (std::find(exchange.captions.begin(), exchange.captions.end(), caption) == exchange.captions.end())
+        return 0;
+    for (auto& [handle, proxy] : Proxies()) {
+        if (proxy.channel == &channel && proxy.caption == caption)
+            return handle;
+    }
+    WindowRecord record;
+    record.kind = WindowKind::Remote;
+    HWND handle = Register(record);
+    if (handle)
+        Proxies().emplace(handle, Proxy { &channel, caption });
+    return handle;
+}
+
+}
+
+HWND RunningCopy::FindWindow(LPCSTR caption) { return caption ? FindThrough(*m_channel, caption) : 0; }
+
+namespace qtbackend {
+
+HWND FindRunningCopyWindow(LPCSTR caption)
+{
+    if (!caption)
+        return 0;
+    for (RunningCopy::Channel* channel : ChannelsToOthers()) {
+        if (HWND handle = FindThrough(*channel, caption))
+            return handle;
+    }
+    return 0;
+}
+
+bool IsRunningCopyWindow(HWND handle) { return Proxies().count(handle) != 0; }
+
+void FocusRunningCopyWindow(HWND handle)
+{
+    if (auto it = Proxies().find(handle); it != Proxies().end())
+        it->second.focusWanted = true;
+}
+
+BOOL ShowRunningCopyWindow(HWND handle, int showCommand)
+{
+    auto it = Proxies().find(handle);
+    if (it == Proxies().end() || showCommand < 0 || showCommand > kMostShowCommand)
+        return FALSE;
+    Proxy& proxy = it->second;
+    std::string request = "show " + std::to_string(showCommand) + (proxy.focusWanted ? " 1 " : " 0 ") + proxy.caption + "\n";
+    proxy.focusWanted = false;
+    return Talk(proxy.channel->socketPath, request).answer == "done" ? TRUE : FALSE;
+}
+
+}

@@ -1,0 +1,261 @@
+// Start-up: the second copy, the first copy's window, the roads that end the
+// start early, the start-up message box and the 3-D look.
+
+#include "app/main_app.h"
+#include "app/show_message.h"
+#include "app/three_d_look.h"
+#include "platform/clipboard.h"
+#include "platform/ctl3d.h"
+#include "platform/qt/registry.h"
+#include "support/fixtures.h"
+#include "window/main_dlg.h"
+#include "window/resource_script.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// The one allocation that start-up makes with nothrow new can be made to
+// fail: the next one of exactly this size yields nothing.
+static std::size_t g_failNothrowNewOfSize = 0;
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (size == g_failNothrowNewOfSize) {
+        g_failNothrowNewOfSize = 0;
+        return nullptr;
+    }
+    return std::malloc(size ? size : 1);
+}
+
+void operator delete(void* pointer, const std::nothrow_t&) noexcept { std::free(pointer); }
+
+namespace {
+
+QWidget* WidgetOf(HWND handle) { return qtbackend::Find(handle)->widget; }
+
+std::vector<HWND> WindowsCaptioned(const char* caption)
+{
+    std::vector<HWND> found;
+    for (HWND handle : qtbackend::TopLevelWindows()) {
+        if (qtbackend::Find(handle)->widget && CWnd::FromHandle(handle) && CWnd::FromHandle(handle)->GetWindowText() == caption)
+            found.push_back(handle);
+    }
+    return found;
+}
+
+class CallsOfTheLook {
+public:
+    CallsOfTheLook()
+    {
+        SetCtl3dCallListener([this](LPCSTR call) { m_calls.emplace_back(call); });
+    }
+    ~CallsOfTheLook() { SetCtl3dCallListener(nullptr); }
+    std::vector<std::string> Take() { return std::exchange(m_calls, {}); }
+
+private:
+    std::vector<std::string> m_calls;
+};
+
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearClipboard();
+        ChangeClipboardChain(GetClipboardViewer(), 0);
+        theApp.m_hPrevInstance = 0;
+        theApp.m_nCmdShow = SW_SHOWNORMAL;
+        theApp.m_pMainWnd = nullptr;
+    }
+    void TearDown() override
+    {
+        if (theApp.m_pMainWnd)
+            DestroyWindow(theApp.m_pMainWnd->m_hWnd);
+        theApp.m_hPrevInstance = 0;
+        theApp.m_pMainWnd = nullptr;
+        ResetCtl3dReportedVersion();
+        ProcessEvents();
+    }
+};
+
+TEST_F(StartUp, TheFirstCopyShowsItsWindowWithTheStartShowCommand)
+{
+    for (int showCommand : { SW_SHOWNORMAL, SW_SHOWMINIMIZED }) {
+        SCOPED_TRACE(showCommand);
+        theApp.m_nCmdShow = showCommand;
+        CallsOfTheLook look;
+        ASSERT_TRUE(theApp.InitInstance());
+        ASSERT_NE(theApp.m_pMainWnd, nullptr);
+        EXPECT_THAT(WindowsCaptioned("Linkweir"), ElementsAre(theApp.m_pMainWnd->m_hWnd));
+        EXPECT_TRUE(theApp.m_pMainWnd->IsWindowVisible());
+        EXPECT_EQ(theApp.m_pMainWnd->IsIconic() != FALSE, showCommand == SW_SHOWMINIMIZED);
+        EXPECT_THAT(look.Take(), ElementsAre("Ctl3dGetVer", "Ctl3dRegister", "Ctl3dAutoSubclass"));
+
+        DestroyWindow(theApp.m_pMainWnd->m_hWnd);
+        EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+        EXPECT_EQ(theApp.ExitInstance(), 0);
+        EXPECT_THAT(look.Take(), ElementsAre("Ctl3dGetVer", "Ctl3dUnregister"));
+    }
+}
+
+TEST_F(StartUp, ASecondCopyBringsTheRunningWindowForwardAndEnds)
+{
+    MainWindow running;
+    CWnd other;
+    ASSERT_TRUE(other.CreateWindowed("Another program"));
+    other.ShowWindow(SW_SHOWNORMAL);
+    running->ShowWindow(SW_SHOWMINIMIZED);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(other.m_hWnd)));
+    ASSERT_TRUE(running->IsIconic());
+
+    theApp.m_hPrevInstance = 1;
+    CallsOfTheLook look;
+    MessageBoxRecorder boxes;
+    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_THAT(boxes.Boxes(), IsEmpty());
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    EXPECT_THAT(WindowsCaptioned("Linkweir"), ElementsAre(running.Handle())) << "the second copy made a window";
+    EXPECT_FALSE(running->IsIconic());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(WidgetOf(running.Handle())));
+    EXPECT_THAT(look.Take(), IsEmpty()) << "the look is switched on only for a copy that runs";
+    EXPECT_EQ(theApp.ExitInstance(), 0);
+    other.DestroyWindow();
+}
+
+TEST_F(StartUp, ASecondCopyThatFindsNoWindowSaysSo)
+{
+    // The About box is not the main window, whatever its caption holds.
+    CWnd about;
+    ASSERT_TRUE(about.CreateWindowed("About Linkweir"));
+    theApp.m_hPrevInstance = 1;
+    MessageBoxRecorder boxes;
+    EXPECT_FALSE(theApp.InitInstance());
+    ASSERT_THAT(boxes.Texts(), ElementsAre("Cannot run more than one instance of Linkweir"));
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Linkweir Initialization");
+    EXPECT_EQ(boxes.Boxes()[0].type, MB_OK);
+    EXPECT_THAT(WindowsCaptioned("Linkweir"), IsEmpty());
+    EXPECT_EQ(theApp.ExitInstance(), 0);
+    about.DestroyWindow();
+}
+
+TEST_F(StartUp, WithoutItsWindowTheProgramEndsWithAMessage)
+{
+    static const ResourceScript kNoTemplates = { nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0 };
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        { "no memory for the window object", [] { g_failNothrowNewOfSize = sizeof(CMainDlg); }, [] { g_failNothrowNewOfSize = 0; } },
+        { "the platform refuses the window", [] { UseResources(kNoTemplates); }, [] { UseResources(ProgramResources()); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageBoxRecorder boxes;
+        c.arrange();
+        BOOL started = theApp.InitInstance();
+        c.undo();
+        EXPECT_FALSE(started);
+        ASSERT_THAT(boxes.Texts(), ElementsAre("Can't create Linkweir - out of memory?"));
+        EXPECT_EQ(boxes.Boxes()[0].caption, "Linkweir");
+        EXPECT_EQ(boxes.Boxes()[0].type, MB_OK);
+        EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+        EXPECT_THAT(WindowsCaptioned("Linkweir"), IsEmpty());
+        EXPECT_EQ(theApp.ExitInstance(), 0);
+    }
+}
+
+TEST_F(StartUp, TheLookIsUsedOnlyAboveVersionTwoPointZero)
+{
+    struct Case {
+        WORD version;
+        bool used;
+    };
+    const Case cases[] = {
+        { 0x0000, false }, { 0x0100, false }, { 0x0200, false },
+        { 0x0201, true }, { 0x0231, true }, { 0x0300, true }, { 0x8000, true }, { 0xFFFF, true },
+    };
+    const QColor face(0xC0, 0xC0, 0xC0);
+    const QColor ownButton = QApplication::palette().color(QPalette::Button);
+    ASSERT_NE(ownButton, face);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        SetCtl3dReportedVersion(c.version);
+        CallsOfTheLook look;
+        Enable3d();
+        EXPECT_EQ(QApplication::palette().color(QPalette::Button), c.used ? face : ownButton);
+        Disable3d();
+        EXPECT_EQ(QApplication::palette().color(QPalette::Button), ownButton);
+        if (c.used) {
+            EXPECT_THAT(look.Take(), ElementsAre("Ctl3dGetVer", "Ctl3dRegister", "Ctl3dAutoSubclass", "Ctl3dGetVer", "Ctl3dUnregister"));
+        } else {
+            EXPECT_THAT(look.Take(), ElementsAre("Ctl3dGetVer", "Ctl3dGetVer"));
+        }
+    }
+}
+
+TEST_F(StartUp, TheStartUpMessageIsFormattedAndOwnedByTheActiveWindow)
+{
+    CWnd active;
+    ASSERT_TRUE(active.CreateWindowed("Some window"));
+    active.ShowWindow(SW_SHOWNORMAL);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(active.m_hWnd)));
+
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(ShowMessage("A caption", "%s %d%%", "copy", 2), IDOK);
+    ShowMessage("Long", "%s", std::string(400, 'x').c_str());
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "copy 2%");
+    EXPECT_EQ(boxes.Boxes()[0].caption, "A caption");
+    EXPECT_EQ(boxes.Boxes()[0].type, MB_OK);
+    EXPECT_EQ(boxes.Boxes()[0].owner, active.m_hWnd);
+    EXPECT_EQ(boxes.Boxes()[1].text, std::string(255, 'x')) << "the text is cut to its 256-byte buffer";
+    active.DestroyWindow();
+}
+
+TEST_F(StartUp, TheRealStartUpBoxHasOnlyOKAndNoIcon)
+{
+    MainWindow window;
+    window->m_editDesc.SetFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(window.Handle())));
+    HWND focus = GetFocus();
+    ASSERT_EQ(focus, window->m_editDesc.m_hWnd);
+
+    int icon = -1;
+    int buttons = 0;
+    QString title;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        icon = box->icon();
+        buttons = static_cast<int>(box->buttons().size());
+        title = box->windowTitle();
+        QTest::keyClick(box, Qt::Key_Return);
+        if (box->isVisible())
+            box->done(0);
+    });
+    poll.start();
+    EXPECT_EQ(ShowMessage("Linkweir Initialization", "Cannot run more than one instance of Linkweir"), IDOK);
+    EXPECT_EQ(title.toStdString(), "Linkweir Initialization");
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(buttons, 1);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(WidgetOf(window.Handle())));
+    EXPECT_EQ(GetFocus(), focus);
+}
+
+}

@@ -1,0 +1,322 @@
+// One running copy per user: the private directory, the lock, and the
+// channel on which later copies reach the running copy's windows.
+
+#include "platform/instance.h"
+#include "platform/window.h"
+#include "support/fixtures.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kGreetingLine = "linkweir-windows 1\n";
+
+int ModeOf(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Each test meets in a runtime directory of its own, under a name of its own
+// so that the fallback under /tmp is its own too.
+class RunningCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_runtime.isValid());
+        m_name = "lw-test-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_previousRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+        setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_previousRuntime.empty())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", m_previousRuntime.c_str(), 1);
+        std::error_code ignored;
+        std::filesystem::remove_all(Fallback(), ignored);
+    }
+
+    std::string Runtime() const { return m_runtime.path().toStdString(); }
+    std::string Fallback() const { return "/tmp/" + LowerName() + "-" + std::to_string(geteuid()); }
+    std::string LowerName() const
+    {
+        std::string lower = m_name;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lower;
+    }
+    std::string SocketPath() const { return Runtime() + "/" + LowerName() + ".socket"; }
+    std::string LockPath() const { return Runtime() + "/" + LowerName() + ".lock"; }
+
+    QTemporaryDir m_runtime;
+    std::string m_name;
+    std::string m_previousRuntime;
+};
+
+TEST_F(RunningCopyTest, MeetsOnlyInADirectoryNobodyElseMayEnter)
+{
+    std::string runtime = Runtime();
+    ASSERT_EQ(ModeOf(runtime), 0700);
+    EXPECT_EQ(PrivateRuntimeDirectory(m_name), runtime);
+
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const Case untrusted[] = {
+        { "group may read it", [&] { chmod(runtime.c_str(), 0750); } },
+        { "anyone may write it", [&] { chmod(runtime.c_str(), 0777); } },
+        { "another user owns it", [&] { ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0); } },
+        { "relative path", [&] { setenv("XDG_RUNTIME_DIR", "relative/dir", 1); } },
+        { "not set", [&] { unsetenv("XDG_RUNTIME_DIR"); } },
+    };
+    for (const Case& c : untrusted) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        std::error_code ignored;
+        std::filesystem::remove_all(Fallback(), ignored);
+        EXPECT_EQ(PrivateRuntimeDirectory(m_name), Fallback());
+        EXPECT_EQ(ModeOf(Fallback()), 0700);
+        chmod(runtime.c_str(), 0700);
+        ASSERT_EQ(chown(runtime.c_str(), geteuid(), getegid()), 0);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+
+    // A fallback that someone else could enter, or a link planted in its
+    // place, is not used at all.
+    unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(Fallback());
+    ASSERT_EQ(mkdir(Fallback().c_str(), 0700), 0);
+    chmod(Fallback().c_str(), 0777);
+    EXPECT_EQ(PrivateRuntimeDirectory(m_name), "");
+    std::filesystem::remove_all(Fallback());
+    ASSERT_EQ(symlink(runtime.c_str(), Fallback().c_str()), 0);
+    EXPECT_EQ(PrivateRuntimeDirectory(m_name), "");
+}
+
+TEST_F(RunningCopyTest, OnlyOneCopyHoldsTheLockAndItsChannelIsTheOwnersAlone)
+{
+    {
+        RunningCopy first(m_name);
+        ASSERT_TRUE(first.Claim());
+        EXPECT_EQ(ModeOf(LockPath()) & 0777, 0600);
+        EXPECT_EQ(ModeOf(SocketPath()) & 077, 0) << "the socket is open to others";
+        RunningCopy second(m_name);
+        EXPECT_FALSE(second.Claim());
+        EXPECT_FALSE(second.Claim());
+    }
+    EXPECT_FALSE(Exists(SocketPath()));
+    RunningCopy afterwards(m_name);
+    EXPECT_TRUE(afterwards.Claim());
+}
+
+// A plain connection to the socket at `path`, -1 when nobody listens there.
+int ConnectTo(const std::string& path)
+{
+    int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(connection);
+        return -1;
+    }
+    return connection;
+}
+
+// A copy in another process that holds the lock and listens on the socket,
+// then dies without cleaning up, as a crashed copy would.
+pid_t StartCopyThatWillCrash(const std::string& lockPath, const std::string& socketPath)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        int lock = open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+        if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0)
+            _exit(1);
+        int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+        if (bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listening, 1) != 0)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    return child;
+}
+
+TEST_F(RunningCopyTest, ALockLeftByACrashedCopyDoesNotStopTheNextStart)
+{
+    pid_t crashing = StartCopyThatWillCrash(LockPath(), SocketPath());
+    ASSERT_GT(crashing, 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (!Exists(SocketPath()) && waited.elapsed() < 5000)
+        usleep(10000);
+    ASSERT_TRUE(Exists(SocketPath()));
+    {
+        RunningCopy whileItRuns(m_name);
+        EXPECT_FALSE(whileItRuns.Claim());
+        // It holds the lock but no window is ever named on its socket.
+        EXPECT_EQ(whileItRuns.FindWindow("Linkweir"), 0);
+    }
+
+    kill(crashing, SIGKILL);
+    waitpid(crashing, nullptr, 0);
+    ASSERT_TRUE(Exists(SocketPath())) << "the crashed copy's socket should be left behind";
+
+    RunningCopy next(m_name);
+    EXPECT_TRUE(next.Claim());
+    int probe = ConnectTo(SocketPath());
+    EXPECT_GE(probe, 0) << "the stale socket was not replaced";
+    close(probe);
+}
+
+// Talks to the running copy (this process) as a stranger would: sends
+// `bytes` after the greeting and reads what comes until it hangs up.
+struct Conversation {
+    QByteArray received;
+    bool hungUp = false;
+};
+
+Conversation Send(const std::string& socketPath, const QByteArray& bytes)
+{
+    Conversation conversation;
+    int connection = ConnectTo(socketPath);
+    if (connection < 0)
+        return conversation;
+    fcntl(connection, F_SETFL, O_NONBLOCK);
+    QElapsedTimer waited;
+    waited.start();
+    bool sent = false;
+    while (!conversation.hungUp && waited.elapsed() < 5000) {
+        ProcessEvents(5);
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(connection, buffer, sizeof buffer)) > 0)
+            conversation.received.append(buffer, got);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+            conversation.hungUp = true;
+        if (!sent && conversation.received.endsWith("\n\n")) {
+            (void)!write(connection, bytes.constData(), static_cast<size_t>(bytes.size()));
+            sent = true;
+        }
+    }
+    close(connection);
+    return conversation;
+}
+
+class ChannelTest : public RunningCopyTest {
+protected:
+    void SetUp() override
+    {
+        RunningCopyTest::SetUp();
+        m_running = std::make_unique<RunningCopy>(m_name);
+        ASSERT_TRUE(m_running->Claim());
+        ASSERT_TRUE(m_window.CreateWindowed("Linkweir"));
+        ::ShowWindow(m_window.m_hWnd, SW_SHOWMINIMIZED);
+        ProcessEvents();
+        ASSERT_TRUE(m_window.IsIconic());
+    }
+    void TearDown() override
+    {
+        m_window.DestroyWindow();
+        m_running.reset();
+        RunningCopyTest::TearDown();
+    }
+
+    std::unique_ptr<RunningCopy> m_running;
+    CWnd m_window;
+};
+
+TEST_F(ChannelTest, ALaterCopyFindsTheWindowByCaptionAndBringsItForward)
+{
+    CWnd about;
+    ASSERT_TRUE(about.CreateWindowed("About Linkweir"));
+    RunningCopy later(m_name);
+    ASSERT_FALSE(later.Claim());
+    EXPECT_EQ(later.FindWindow("Linkwei"), 0);
+    EXPECT_EQ(later.FindWindow("Nobody"), 0);
+    HWND running = later.FindWindow("Linkweir");
+    ASSERT_NE(running, 0);
+    EXPECT_NE(running, m_window.m_hWnd) << "the later copy's handle stands for a window of the running copy";
+    EXPECT_EQ(later.FindWindow("Linkweir"), running);
+
+    ::SetFocus(running);
+    EXPECT_TRUE(m_window.IsIconic()) << "the focus travels with the show request";
+    EXPECT_TRUE(::ShowWindow(running, SW_SHOWNORMAL));
+    ProcessEvents();
+    EXPECT_FALSE(m_window.IsIconic());
+    EXPECT_TRUE(m_window.IsWindowVisible());
+    about.DestroyWindow();
+}
+
+TEST_F(ChannelTest, TheRunningCopyNamesItsWindowsAndAnswersTheOneRequest)
+{
+    Conversation unknown = Send(SocketPath(), "show 1 0 Nobody\n");
+    EXPECT_EQ(unknown.received, kGreetingLine + "Linkweir\n\n" + "none\n");
+    EXPECT_TRUE(unknown.hungUp);
+    EXPECT_TRUE(m_window.IsIconic());
+
+    Conversation shown = Send(SocketPath(), "show 9 1 Linkweir\n");
+    EXPECT_EQ(shown.received, kGreetingLine + "Linkweir\n\n" + "done\n");
+    EXPECT_TRUE(shown.hungUp);
+    EXPECT_FALSE(m_window.IsIconic());
+}
+
+TEST_F(ChannelTest, AnythingElseEndsTheConversationUnanswered)
+{
+    const QByteArray strangers[] = {
+        "hello\n",
+        "SHOW 1 1 Linkweir\n",
+        "show 1 1 Linkweir\r\n",
+        "show 11 1 Linkweir\n",
+        "show 123 1 Linkweir\n",
+        "show -1 1 Linkweir\n",
+        "show 1 2 Linkweir\n",
+        "show 1 1 \n",
+        "show 1 1Linkweir\n",
+        "show  1 1 Linkweir\n",
+        QByteArray("show 1 1 Link\0weir\n", 19),
+        "show 1 1 Linkweir\nshow 1 1 Linkweir\n",
+        QByteArray(4000, 'x'),
+        QByteArray(2000, 'x') + "\n",
+    };
+    for (const QByteArray& bytes : strangers) {
+        SCOPED_TRACE(bytes.left(40).toStdString());
+        Conversation conversation = Send(SocketPath(), bytes);
+        EXPECT_TRUE(conversation.hungUp);
+        EXPECT_EQ(conversation.received, kGreetingLine + "Linkweir\n\n");
+        EXPECT_TRUE(m_window.IsIconic());
+    }
+    // Still answering afterwards.
+    EXPECT_EQ(Send(SocketPath(), "show 1 1 Linkweir\n").received.right(5), "done\n");
+    EXPECT_FALSE(m_window.IsIconic());
+}
+
+}
