@@ -30,18 +30,6 @@ namespace {
 
 const char kQuestion[] = "Latest URL's not Saved.\nAre you sure you want to exit?";
 
-QWidget* WidgetOf(HWND handle) { return qtbackend::Find(handle)->widget; }
-
-// Lets queued work run (a mnemonic presses its button a moment later) until
-// `done` holds or five seconds have passed.
-void PumpUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 5000)
-        ProcessEvents(10);
-}
-
 QAction* MenuCommand(QWidget* frame, const QString& menu, const QString& item)
 {
     auto* bar = frame->findChild<QMenuBar*>();

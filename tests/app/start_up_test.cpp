@@ -42,8 +42,6 @@ void operator delete(void* pointer, const std::nothrow_t&) noexcept { std::free(
 
 namespace {
 
-QWidget* WidgetOf(HWND handle) { return qtbackend::Find(handle)->widget; }
-
 std::vector<HWND> WindowsCaptioned(const char* caption)
 {
     std::vector<HWND> found;

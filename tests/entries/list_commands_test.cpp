@@ -33,19 +33,14 @@ protected:
     {
         ClearClipboard();
         window = std::make_unique<MainWindow>();
-        QWidget* frame = Widget<QWidget>(window->Handle());
         // Keyboard focus exists only in the active window.
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        ASSERT_TRUE(ActivateWindow(window->Handle()));
     }
 
-    template<typename T>
-    static T* Widget(HWND handle) { return static_cast<T*>(qtbackend::Find(handle)->widget.data()); }
-
     CMainDlg& Dlg() const { return **window; }
-    ListBoxWidget* List() const { return Widget<ListBoxWidget>(Dlg().m_listUrls.m_hWnd); }
-    EditWidget* Box() const { return Widget<EditWidget>(Dlg().m_editDesc.m_hWnd); }
-    QPushButton* Button(int id) const { return Widget<QPushButton>(Dlg().GetDlgItemHandle(id)); }
+    ListBoxWidget* List() const { return WidgetOf<ListBoxWidget>(Dlg().m_listUrls.m_hWnd); }
+    EditWidget* Box() const { return WidgetOf<EditWidget>(Dlg().m_editDesc.m_hWnd); }
+    QPushButton* Button(int id) const { return WidgetOf<QPushButton>(Dlg().GetDlgItemHandle(id)); }
 
     void Add(std::initializer_list<const char*> entries) const
     {

@@ -38,23 +38,18 @@ protected:
     {
         ClearClipboard();
         window = std::make_unique<MainWindow>();
-        QWidget* frame = Widget<QWidget>(window->Handle());
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        ASSERT_TRUE(ActivateWindow(window->Handle()));
     }
     void TearDown() override { SetFileDialogAnswerer(nullptr); }
 
-    template<typename T>
-    static T* Widget(HWND handle) { return static_cast<T*>(qtbackend::Find(handle)->widget.data()); }
-
     CMainDlg& Dlg() const { return **window; }
-    QLineEdit* FileField() const { return Widget<QComboBox>(Dlg().m_comboFile.m_hWnd)->lineEdit(); }
+    QLineEdit* FileField() const { return WidgetOf<QComboBox>(Dlg().m_comboFile.m_hWnd)->lineEdit(); }
     std::string FileBox() const { return FileField()->text().toStdString(); }
     void PressBrowse() const
     {
-        QTest::mouseClick(Widget<QPushButton>(Dlg().GetDlgItemHandle(IDC_BROWSE)), Qt::LeftButton);
+        QTest::mouseClick(WidgetOf<QPushButton>(Dlg().GetDlgItemHandle(IDC_BROWSE)), Qt::LeftButton);
     }
-    void PressSave() const { QTest::mouseClick(Widget<QPushButton>(Dlg().GetDlgItemHandle(IDOK)), Qt::LeftButton); }
+    void PressSave() const { QTest::mouseClick(WidgetOf<QPushButton>(Dlg().GetDlgItemHandle(IDOK)), Qt::LeftButton); }
 
     // Answers every file dialog with the next of `answers`, recording what it showed.
     void Answer(std::vector<std::optional<std::string>> answers)

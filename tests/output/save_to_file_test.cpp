@@ -40,17 +40,12 @@ protected:
     {
         ClearClipboard();
         window = std::make_unique<MainWindow>();
-        QWidget* frame = Widget<QWidget>(window->Handle());
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        ASSERT_TRUE(ActivateWindow(window->Handle()));
     }
     void TearDown() override { SetFileDialogAnswerer(nullptr); }
 
-    template<typename T>
-    static T* Widget(HWND handle) { return static_cast<T*>(qtbackend::Find(handle)->widget.data()); }
-
     CMainDlg& Dlg() const { return **window; }
-    QLineEdit* FileField() const { return Widget<QComboBox>(Dlg().m_comboFile.m_hWnd)->lineEdit(); }
+    QLineEdit* FileField() const { return WidgetOf<QComboBox>(Dlg().m_comboFile.m_hWnd)->lineEdit(); }
 
     void Add(const Entries& entries) const
     {
@@ -72,7 +67,7 @@ protected:
         // Typing stops at the field's right edge.
         EXPECT_EQ(FileField()->text().toStdString(), name) << "a shorter temporary directory is needed";
     }
-    void PressSave() const { QTest::mouseClick(Widget<QPushButton>(Dlg().GetDlgItemHandle(IDOK)), Qt::LeftButton); }
+    void PressSave() const { QTest::mouseClick(WidgetOf<QPushButton>(Dlg().GetDlgItemHandle(IDOK)), Qt::LeftButton); }
 
     std::string TopOfHistory() const
     {

@@ -1,5 +1,6 @@
 #include "support/fixtures.h"
 
+#include "platform/qt/registry.h"
 #include "window/main_dlg.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMimeData>
+#include <QTest>
 
 MessageBoxRecorder::MessageBoxRecorder()
 {
@@ -63,6 +65,29 @@ void ProcessEvents(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } while (timer.elapsed() < milliseconds);
+}
+
+void PumpUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < milliseconds)
+        ProcessEvents(10);
+}
+
+QWidget* WidgetOf(HWND handle)
+{
+    qtbackend::WindowRecord* record = qtbackend::Find(handle);
+    return record ? record->widget.data() : nullptr;
+}
+
+bool ActivateWindow(HWND handle)
+{
+    QWidget* frame = WidgetOf(handle);
+    if (!frame)
+        return false;
+    frame->activateWindow();
+    return QTest::qWaitForWindowActive(frame);
 }
 
 MainWindow::MainWindow()

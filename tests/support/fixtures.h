@@ -7,10 +7,12 @@
 #include "platform/window.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 class CMainDlg;
+class QWidget;
 
 // Answers every message box while it lives, recording what was asked.
 // Answers are taken from the queue in order; when it is empty, IDOK (or IDYES
@@ -46,6 +48,17 @@ void SetClipboardImage();
 void ClearClipboard();
 
 void ProcessEvents(int milliseconds = 0);
+// Lets queued work run until `done` holds or `milliseconds` have passed.
+void PumpUntil(const std::function<bool()>& done, int milliseconds = 5000);
+
+// The Qt widget behind a window or control, for tests that press keys or
+// click like a user.
+QWidget* WidgetOf(HWND handle);
+template<typename Widget>
+Widget* WidgetOf(HWND handle) { return static_cast<Widget*>(WidgetOf(handle)); }
+// Makes the window the active one, where keyboard focus lives; false when it
+// never became active.
+bool ActivateWindow(HWND handle);
 
 // Creates the main window as the program does and destroys it at the end of
 // the test unless the test destroyed it.

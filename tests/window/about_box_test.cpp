@@ -28,8 +28,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-QWidget* WidgetOf(HWND handle) { return qtbackend::Find(handle)->widget; }
-
 // Runs `inspect` on the About box once it is on screen, from inside its
 // modal loop; `inspect` must close it.
 class WhileTheBoxIsOpen {

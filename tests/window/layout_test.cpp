@@ -32,16 +32,6 @@ using ::testing::ElementsAreArray;
 
 namespace {
 
-QWidget* WidgetOf(HWND handle) { return qtbackend::Find(handle)->widget; }
-
-void PumpUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 5000)
-        ProcessEvents(10);
-}
-
 QLabel* LabelCalled(QWidget* frame, const QString& text)
 {
     for (QLabel* label : frame->findChildren<QLabel*>()) {
