@@ -71,3 +71,24 @@ TEST(ClipboardEndToEnd, EntriesKeepTheirBytes)
     ASSERT_TRUE(ListReaches(*window, 1));
     EXPECT_THAT(ListEntries(*window), ElementsAre(address));
 }
+
+TEST(ClipboardEndToEnd, AClipboardManagerKeepingTheTextIsNoNewCopy)
+{
+    if (!OnRealX11())
+        GTEST_SKIP() << "needs an X server";
+    e2e::CopyText("nothing to catch\n");
+    MainWindow window;
+    e2e::CopyText("http://kept.example/\n");
+    ASSERT_TRUE(ListReaches(*window, 1));
+
+    // The program copied from quits; a manager takes the clipboard over at
+    // once with the same text.
+    ASSERT_EQ(e2e::Run("pkill -x xclip").exitCode, 0);
+    e2e::CopyText("http://kept.example/\n");
+    ProcessEvents(500);
+    EXPECT_EQ(window->m_listUrls.GetCount(), 1);
+
+    // Copying it again is a copy like any other.
+    e2e::CopyText("http://kept.example/\n");
+    ASSERT_TRUE(ListReaches(*window, 2));
+}

@@ -9,6 +9,8 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+
 #include <string>
 
 namespace {
@@ -23,6 +25,8 @@ struct ClipboardState {
     bool watching = false;
     std::string text; // valid while the clipboard is open and the text was asked for
     bool haveText = false;
+    std::string lastRead; // the text a viewer last asked for
+    bool readAny = false;
 };
 
 ClipboardState& State()
@@ -39,6 +43,11 @@ constexpr HGLOBAL kTextHandle = 1;
 // skipped: the newer copy has its own notification on the way, and reading
 // for both would catch the newer text twice. A change is also passed on only
 // once per ownership, which the X server stamps with a time.
+//
+// Clipboard managers keep a copy of what was copied and take the clipboard
+// over the moment its owner goes away (the program one copied from quits).
+// That is no new copy: an owner that takes over within a second of the loss
+// and offers exactly the text last read is not reported.
 class X11OwnershipStamps : public QAbstractNativeEventFilter {
 public:
     bool Start()
@@ -78,24 +87,28 @@ public:
         };
         auto* notify = reinterpret_cast<const SelectionNotify*>(event);
         if (notify->selection == m_clipboardAtom) {
+            m_takenOverAfterLoss = notify->owner != 0 && m_lostAt != 0 && notify->timestamp - m_lostAt <= 1000;
+            m_lostAt = notify->owner == 0 ? std::max<uint32_t>(notify->timestamp, 1) : 0;
             m_current = notify->selectionTimestamp;
             m_currentOwner = notify->owner;
         }
         return false;
     }
 
+    bool TakenOverAfterLoss() const { return m_takenOverAfterLoss; }
+
     // True once for each ownership of the clipboard that is still current.
     bool IsNewChange()
     {
-        if (m_currentOwner == 0)
-            return true; // the owner went away: let the viewers look (they find no text)
-        if (m_current == m_lastPassed && m_passedAny)
-            return false;
         xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(m_connection,
             xcb_get_selection_owner(m_connection, m_clipboardAtom), nullptr);
         bool overtaken = owner && owner->owner != m_currentOwner;
         free(owner);
         if (overtaken)
+            return false;
+        if (m_currentOwner == 0)
+            return true; // the owner went away: let the viewers look (they find no text)
+        if (m_current == m_lastPassed && m_passedAny)
             return false;
         m_lastPassed = m_current;
         m_passedAny = true;
@@ -110,6 +123,8 @@ private:
     uint32_t m_currentOwner = 1;
     uint32_t m_lastPassed = 0;
     bool m_passedAny = false;
+    uint32_t m_lostAt = 0; // server time at which the owner went away, 0 while there is one
+    bool m_takenOverAfterLoss = false;
 };
 
 X11OwnershipStamps* Stamps()
@@ -125,6 +140,8 @@ X11OwnershipStamps* Stamps()
     return stamps;
 }
 
+std::string CurrentText();
+
 void WatchSystemClipboard()
 {
     ClipboardState& state = State();
@@ -135,8 +152,12 @@ void WatchSystemClipboard()
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, QGuiApplication::instance(), [](QClipboard::Mode mode) {
         if (mode != QClipboard::Clipboard || !State().head)
             return;
-        if (X11OwnershipStamps* stamps = Stamps(); stamps && !stamps->IsNewChange())
-            return;
+        if (X11OwnershipStamps* stamps = Stamps(); stamps) {
+            if (!stamps->IsNewChange())
+                return;
+            if (stamps->TakenOverAfterLoss() && State().readAny && CurrentText() == State().lastRead)
+                return;
+        }
         SendMessage(State().head, WM_DRAWCLIPBOARD, 0, 0);
     });
 }
@@ -165,6 +186,12 @@ std::string SystemTextBytes(const QMimeData& data)
     if (size_t nul = text.find('\0'); nul != std::string::npos)
         text.resize(nul);
     return text;
+}
+
+std::string CurrentText()
+{
+    const QMimeData* data = SystemClipboard();
+    return data && data->hasText() ? SystemTextBytes(*data) : std::string();
 }
 
 }
@@ -228,6 +255,8 @@ HGLOBAL GetClipboardData(UINT format)
             return 0;
         state.text = SystemTextBytes(*data);
         state.haveText = true;
+        state.lastRead = state.text;
+        state.readAny = true;
     }
     return kTextHandle;
 }
