@@ -232,30 +232,22 @@ TEST_F(ExitRoads, TheRealQuestionDefaultsToNo)
         int icon = -1;
         int buttons = 0;
         bool closedByTheAnswer = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            poll.stop();
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            buttons = static_cast<int>(box->buttons().size());
-            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-            SetClipboardText("http://meanwhile.example/\n");
-            if (c.leaves)
-                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
-            else
-                QTest::keyClick(box, Qt::Key_Return);
-            closedByTheAnswer = !box->isVisible();
-            if (!closedByTheAnswer)
-                box->done(0);
-        });
-        poll.start();
-        QTest::keyClick(WidgetOf(window->GetDlgItemHandle(IDC_URL_LIST)), Qt::Key_Escape);
-        poll.stop();
+        {
+            RealBoxAnswerer answerer([&](QMessageBox& box) {
+                title = box.windowTitle();
+                text = box.text();
+                icon = box.icon();
+                buttons = static_cast<int>(box.buttons().size());
+                defaultButton = box.defaultButton() ? box.defaultButton()->text() : QString();
+                SetClipboardText("http://meanwhile.example/\n");
+                if (c.leaves)
+                    QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton);
+                else
+                    QTest::keyClick(&box, Qt::Key_Return);
+                closedByTheAnswer = !box.isVisible();
+            });
+            QTest::keyClick(WidgetOf(window->GetDlgItemHandle(IDC_URL_LIST)), Qt::Key_Escape);
+        }
 
         EXPECT_EQ(title.toStdString(), "Linkweir");
         EXPECT_EQ(text.toStdString(), kQuestion);

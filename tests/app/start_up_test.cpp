@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -233,21 +232,12 @@ TEST_F(StartUp, TheRealStartUpBoxHasOnlyOKAndNoIcon)
     int icon = -1;
     int buttons = 0;
     QString title;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll.stop();
-        icon = box->icon();
-        buttons = static_cast<int>(box->buttons().size());
-        title = box->windowTitle();
-        QTest::keyClick(box, Qt::Key_Return);
-        if (box->isVisible())
-            box->done(0);
+    RealBoxAnswerer answerer([&](QMessageBox& box) {
+        icon = box.icon();
+        buttons = static_cast<int>(box.buttons().size());
+        title = box.windowTitle();
+        QTest::keyClick(&box, Qt::Key_Return);
     });
-    poll.start();
     EXPECT_EQ(ShowMessage("Linkweir Initialization", "Cannot run more than one instance of Linkweir"), IDOK);
     EXPECT_EQ(title.toStdString(), "Linkweir Initialization");
     EXPECT_EQ(icon, QMessageBox::NoIcon);

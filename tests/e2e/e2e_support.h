@@ -13,19 +13,11 @@
 
 #include <sys/types.h>
 
+#include "support/temp_dir.h"
+
 namespace e2e {
 
-// A fresh directory removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using ::TempDir;
 
 struct CommandResult {
     int exitCode = -1;

@@ -32,18 +32,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Pair;
 
-class ChooseFileTest : public testing::Test {
+class ChooseFileTest : public OnScreenMainWindow {
 protected:
-    void SetUp() override
-    {
-        ClearClipboard();
-        window = std::make_unique<MainWindow>();
-        ASSERT_TRUE(ActivateWindow(window->Handle()));
-    }
-    void TearDown() override { SetFileDialogAnswerer(nullptr); }
-
-    CMainDlg& Dlg() const { return **window; }
-    QLineEdit* FileField() const { return WidgetOf<QComboBox>(Dlg().m_comboFile.m_hWnd)->lineEdit(); }
     std::string FileBox() const { return FileField()->text().toStdString(); }
     void PressBrowse() const
     {
@@ -64,7 +54,6 @@ protected:
     SettingsHome settings;
     TempDir dir;
     MessageBoxRecorder boxes;
-    std::unique_ptr<MainWindow> window;
     std::vector<FileDialogRequest> requests;
 };
 

@@ -13,35 +13,20 @@
 
 #include <unistd.h>
 
+#include "platform/file_dialog.h"
+#include "support/fixtures.h"
+#include "support/temp_dir.h"
+#include "window/main_dlg.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <memory>
+
 namespace output_test {
 
-// A fresh directory, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "linkweir-test-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (!mkdtemp(buffer.data()))
-            std::abort();
-        // Resolved, so it compares equal to what the current directory reports.
-        m_path = std::filesystem::canonical(buffer.data()).string();
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using ::TempDir;
 
 // Points XDG_CONFIG_HOME at a directory of its own, so linkweir.ini starts
 // missing and the user's settings are never touched.
@@ -98,5 +83,26 @@ inline std::optional<std::string> ReadBytes(const std::string& path)
 }
 
 inline std::string CurrentPath() { return std::filesystem::current_path().string(); }
+
+// The main window on screen and active, worked through its real controls.
+class OnScreenMainWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearClipboard();
+        window = std::make_unique<MainWindow>();
+        ASSERT_TRUE(ActivateWindow(window->Handle()));
+    }
+    void TearDown() override
+    {
+        SetFileDialogAnswerer(nullptr);
+        window.reset();
+    }
+
+    CMainDlg& Dlg() const { return **window; }
+    QLineEdit* FileField() const { return WidgetOf<QComboBox>(Dlg().m_comboFile.m_hWnd)->lineEdit(); }
+
+    std::unique_ptr<MainWindow> window;
+};
 
 }

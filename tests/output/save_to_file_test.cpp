@@ -34,19 +34,8 @@ using Entries = std::vector<std::string>;
 
 // The main window on screen and active; the file name is typed into the
 // file box and Save is clicked, as a user would.
-class SaveTest : public testing::Test {
+class SaveTest : public OnScreenMainWindow {
 protected:
-    void SetUp() override
-    {
-        ClearClipboard();
-        window = std::make_unique<MainWindow>();
-        ASSERT_TRUE(ActivateWindow(window->Handle()));
-    }
-    void TearDown() override { SetFileDialogAnswerer(nullptr); }
-
-    CMainDlg& Dlg() const { return **window; }
-    QLineEdit* FileField() const { return WidgetOf<QComboBox>(Dlg().m_comboFile.m_hWnd)->lineEdit(); }
-
     void Add(const Entries& entries) const
     {
         for (const std::string& entry : entries)
@@ -94,7 +83,6 @@ protected:
     SettingsHome settings;
     TempDir dir;
     MessageBoxRecorder boxes;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(SaveTest, TwoSavesAppendTwoBlocksToANewFile)

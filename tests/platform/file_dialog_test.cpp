@@ -1,5 +1,6 @@
 #include "platform/file_dialog.h"
 #include "support/fixtures.h"
+#include "support/temp_dir.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,19 +38,11 @@ constexpr DWORD kBookmarkFlags = OFN_CREATEPROMPT | OFN_NOREADONLYRETURN;
 
 class FileDialogTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "linkweir-dialog-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        dir = fs::canonical(pattern).string();
-        fs::current_path(dir);
-    }
+    void SetUp() override { fs::current_path(dir); }
     void TearDown() override
     {
         SetFileDialogAnswerer(nullptr);
         fs::current_path(oldDirectory);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
 
     std::string Path(const std::string& name) const { return dir + "/" + name; }
@@ -71,7 +64,8 @@ protected:
     }
 
     fs::path oldDirectory = fs::current_path();
-    std::string dir;
+    TempDir temp;
+    std::string dir = temp.Path();
     char fileTitle[256] = "";
     MessageBoxRecorder boxes;
 };

@@ -1,4 +1,5 @@
 #include "platform/file.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -42,18 +43,10 @@ long Write(HFILE file, const std::string& bytes)
 
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "linkweir-file-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
+    std::string PathOf(const char* name) const { return m_temp / name; }
 
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string PathOf(const char* name) const { return m_dir + "/" + name; }
-
-    std::string m_dir;
+    TempDir m_temp;
+    std::string m_dir = m_temp.Path();
 };
 
 TEST_F(FileTest, FailedOpenReportsErrnoAndTheName)

@@ -1,4 +1,5 @@
 #include "platform/profile.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -68,19 +69,10 @@ mode_t ModeOf(const std::string& path)
 
 class ProfileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "linkweir-profile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_config.Set(m_dir.c_str());
-    }
+    void SetUp() override { m_config.Set(m_dir.c_str()); }
 
-    void TearDown() override
-    {
-        chmod(m_dir.c_str(), 0700);
-        fs::remove_all(m_dir);
-    }
+    // A test may have taken the write permission away.
+    void TearDown() override { chmod(m_dir.c_str(), 0700); }
 
     std::string IniPath() const { return m_dir + "/" + kIni; }
 
@@ -105,7 +97,8 @@ protected:
         return names;
     }
 
-    std::string m_dir;
+    TempDir m_temp;
+    std::string m_dir = m_temp.Path();
     ScopedEnv m_config{"XDG_CONFIG_HOME", nullptr};
 };
 

@@ -7,8 +7,10 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 
 MessageBoxRecorder::MessageBoxRecorder()
 {
@@ -32,6 +34,24 @@ std::vector<std::string> MessageBoxRecorder::Texts() const
         texts.push_back(box.text.str());
     return texts;
 }
+
+RealBoxAnswerer::RealBoxAnswerer(std::function<void(QMessageBox&)> answer)
+    : m_poll(std::make_unique<QTimer>())
+{
+    m_poll->setInterval(10);
+    QObject::connect(m_poll.get(), &QTimer::timeout, [this, answer = std::move(answer)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        m_poll->stop();
+        answer(*box);
+        if (box->isVisible())
+            box->done(0);
+    });
+    m_poll->start();
+}
+
+RealBoxAnswerer::~RealBoxAnswerer() = default;
 
 BeepCounter::BeepCounter()
 {

@@ -8,10 +8,13 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CMainDlg;
+class QMessageBox;
+class QTimer;
 class QWidget;
 
 // Answers every message box while it lives, recording what was asked.
@@ -29,6 +32,18 @@ public:
 private:
     std::deque<int> m_answers;
     std::vector<MessageBoxRequest> m_boxes;
+};
+
+// Hands the first real message box that opens while this lives to `answer`,
+// which answers it as a user would (a key press, a click); a box the answer
+// left open is then closed, so a test never hangs on it.
+class RealBoxAnswerer {
+public:
+    explicit RealBoxAnswerer(std::function<void(QMessageBox& box)> answer);
+    ~RealBoxAnswerer();
+
+private:
+    std::unique_ptr<QTimer> m_poll;
 };
 
 class BeepCounter {
