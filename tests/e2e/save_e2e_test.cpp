@@ -21,13 +21,6 @@ std::optional<std::string> ReadBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Without a window manager the harness cannot activate the window, and typed
-// text goes to whatever holds the X input focus: give it to the window.
-void Focus(const std::string& window)
-{
-    e2e::Run("xdotool windowfocus --sync " + window);
-}
-
 bool FileHolds(const std::string& path, const std::string& bytes)
 {
     return e2e::WaitUntil([&] { return ReadBytes(path) == bytes; });
@@ -54,7 +47,6 @@ TEST(SaveEndToEnd, CopiedAddressesGoToTheTypedFileWhichTheNextRunRemembers)
         ASSERT_FALSE(window.empty()) << program.Output();
 
         e2e::CopyText("https://one.example/a\nhttp://two.example/b?x=1&y=2\n");
-        Focus(window);
         e2e::Key(window, "alt+t");
         e2e::TypeText(window, file);
         e2e::Key(window, "alt+s");
@@ -72,7 +64,6 @@ TEST(SaveEndToEnd, CopiedAddressesGoToTheTypedFileWhichTheNextRunRemembers)
     ASSERT_FALSE(window.empty()) << program.Output();
     // The file box starts empty; its list's first name is the file, and
     // saving the empty list there adds a rule line to it.
-    Focus(window);
     e2e::Key(window, "alt+t");
     e2e::Key(window, "Down");
     e2e::Key(window, "alt+s");
