@@ -25,5 +25,5 @@ install_missing() {
 
 build() {
     cmake -S "$LINKWEIR_ROOT" -B "$LINKWEIR_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
-        cmake --build "$LINKWEIR_BUILD" -j "$(nproc)"
+        cmake --build "$LINKWEIR_BUILD" -j "${LINKWEIR_JOBS:-$(nproc)}"
 }

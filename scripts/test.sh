@@ -32,4 +32,4 @@ export XDG_RUNTIME_DIR="$runtime"
 trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$runtime" "$display_file"' EXIT
 
 cd "$LINKWEIR_BUILD"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "${LINKWEIR_JOBS:-$(nproc)}" "$@"
