@@ -65,6 +65,8 @@ const IconResource kIcons[] = {
 const StringResource kStrings[] = {
     { IDS_APP_TITLE, "Linkweir" },
     { IDS_FILE_FILTER, "HTML Files(*.HTM)|*.htm|Text Files(*.TXT)|*.txt|All Files (*.*)|*.*|" },
+    // What the "..." button does, for screen readers and as its tip.
+    { IDC_BROWSE, "Browse for the HTML file" },
 };
 
 const ResourceScript kScript = {
