@@ -44,6 +44,12 @@ const IconResource* FindIcon(int id)
     return nullptr;
 }
 
+const VersionResource* FindVersion()
+{
+    const ResourceScript* script = Script();
+    return script ? script->version : nullptr;
+}
+
 HICON LoadIcon(int id) { return FindIcon(id) ? static_cast<HICON>(id) : 0; }
 
 static LPCSTR FindString(UINT id)

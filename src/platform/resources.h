@@ -31,6 +31,13 @@ struct StringResource {
     LPCSTR text;
 };
 
+// What the program says of itself when asked from the command line.
+struct VersionResource {
+    LPCSTR productName;
+    LPCSTR productVersion;
+    LPCSTR description; // one sentence on what the program does
+};
+
 struct ResourceScript {
     const DialogTemplate* const* dialogs;
     int dialogCount;
@@ -40,12 +47,14 @@ struct ResourceScript {
     int iconCount;
     const StringResource* strings;
     int stringCount;
+    const VersionResource* version = nullptr;
 };
 
 void UseResources(const ResourceScript& script);
 const DialogTemplate* FindDialogTemplate(int id);
 const MenuResource* FindMenu(int id);
 const IconResource* FindIcon(int id);
+const VersionResource* FindVersion(); // null when the program has none
 HICON LoadIcon(int id); // 0 when there is no such icon
 
 // Copies string resource `id` into `buffer` (at most size - 1 bytes and a

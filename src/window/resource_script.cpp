@@ -69,11 +69,17 @@ const StringResource kStrings[] = {
     { IDC_BROWSE, "Browse for the HTML file" },
 };
 
+const VersionResource kVersion = {
+    "Linkweir", LINKWEIR_VERSION,
+    "Catches the web and mail addresses you copy into a list and appends them to an HTML bookmark file.",
+};
+
 const ResourceScript kScript = {
     kDialogs, static_cast<int>(std::size(kDialogs)),
     kMenus, static_cast<int>(std::size(kMenus)),
     kIcons, static_cast<int>(std::size(kIcons)),
     kStrings, static_cast<int>(std::size(kStrings)),
+    &kVersion,
 };
 
 }

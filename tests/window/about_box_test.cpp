@@ -5,6 +5,7 @@
 #include "platform/clipboard.h"
 #include "platform/qt/dialog_builder.h"
 #include "platform/qt/registry.h"
+#include "platform/resources.h"
 #include "support/fixtures.h"
 #include "window/about_dlg.h"
 #include "window/main_dlg.h"
@@ -162,6 +163,22 @@ TEST_F(AboutBox, ClosesWithOKOrCancelAndNothingElseHappens)
         EXPECT_TRUE(Main().Alive());
         EXPECT_TRUE(Main()->m_bSaved);
     }
+}
+
+}
+
+namespace {
+
+TEST(AboutBoxText, NamesTheVersionTheProgramReportsOnItsCommandLine)
+{
+    const VersionResource* version = FindVersion();
+    ASSERT_NE(version, nullptr);
+    const DialogTemplate* about = FindDialogTemplate(IDD_ABOUTBOX);
+    ASSERT_NE(about, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < about->itemCount; ++i)
+        texts.emplace_back(about->items[i].text);
+    EXPECT_THAT(texts, ::testing::Contains(std::string(version->productName) + " " + version->productVersion));
 }
 
 }
