@@ -6,6 +6,8 @@
 #include "platform/cstring.h"
 #include "platform/dialog_template.h"
 
+#include <vector>
+
 struct MenuItem {
     LPCSTR text;
     int commandId;     // 0 for a popup that holds the following items
@@ -24,6 +26,15 @@ struct IconResource {
     int id;
     int width, height;
     const char* const* rows;
+};
+
+// An icon drawn anew at another size, as a PNG file, for the title bars,
+// task bars and dense screens of today's desktops.
+struct IconRendering {
+    int iconId;
+    int size; // width and height in pixels
+    const unsigned char* png;
+    int length;
 };
 
 struct StringResource {
@@ -47,6 +58,8 @@ struct ResourceScript {
     int iconCount;
     const StringResource* strings;
     int stringCount;
+    const IconRendering* iconRenderings = nullptr;
+    int iconRenderingCount = 0;
     const VersionResource* version = nullptr;
 };
 
@@ -54,6 +67,9 @@ void UseResources(const ResourceScript& script);
 const DialogTemplate* FindDialogTemplate(int id);
 const MenuResource* FindMenu(int id);
 const IconResource* FindIcon(int id);
+// The program's own icon, as a desktop shows it: the first icon resource.
+const IconResource* ProgramIcon();
+std::vector<const IconRendering*> FindIconRenderings(int id);
 const VersionResource* FindVersion(); // null when the program has none
 HICON LoadIcon(int id); // 0 when there is no such icon
 

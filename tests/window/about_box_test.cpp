@@ -121,7 +121,11 @@ TEST_F(AboutBox, HelpAboutOpensItOverTheMainWindowWithoutAskingAnything)
     ASSERT_NE(label, nullptr);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(label->text().toStdString(), "Linkweir 1.2");
-    EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(icon->pixmap().deviceIndependentSize().toSize(), QSize(32, 32));
+    // Drawn for the screen's density (the tests also run at twice the scale),
+    // not a smaller picture enlarged.
+    EXPECT_EQ(icon->pixmap().devicePixelRatio(), icon->devicePixelRatioF());
+    EXPECT_EQ(icon->pixmap().size(), QSize(32, 32) * icon->devicePixelRatioF());
 
     QSize base = qtbackend::DialogBaseUnits(QApplication::font(client));
     EXPECT_EQ(client->width(), qtbackend::DialogUnitsToPixels(base, 0, 0, 230, 0).width());

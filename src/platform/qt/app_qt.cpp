@@ -1,9 +1,11 @@
 #include "platform/app.h"
 #include "platform/instance.h"
 #include "platform/qt/command_line.h"
+#include "platform/qt/icons.h"
 #include "platform/qt/registry.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSessionManager>
 
 #include <cstdio>
@@ -134,6 +136,10 @@ int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char
     qInstallMessageHandler(previous);
     g_starting = false;
     application.setQuitOnLastWindowClosed(false);
+    // Every window shows the program's icon from its first appearance; the
+    // desktop finds the menu entry, and with it the icon, by the file's name.
+    application.setWindowIcon(qtbackend::ProgramIconSet());
+    application.setDesktopFileName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 
     app.m_nCmdShow = SW_SHOWNORMAL;
     if (!app.m_pszAppName) {

@@ -1,5 +1,6 @@
 #include "platform/qt/dialog_builder.h"
 
+#include "platform/qt/icons.h"
 #include "platform/qt/registry.h"
 #include "platform/qt/widgets.h"
 #include "platform/resources.h"
@@ -15,8 +16,6 @@
 #include <QPushButton>
 
 namespace qtbackend {
-
-QPixmap IconPixmap(int id);
 
 QSize DialogBaseUnits(const QFont& font)
 {
@@ -86,7 +85,9 @@ static QWidget* MakeControl(const DialogItem& item, QWidget* client)
         return new QLabel(text, client);
     case ControlKind::Icon: {
         auto* label = new QLabel(client);
-        label->setPixmap(IconPixmap(item.iconId));
+        // Drawn for the screen's density: on a screen scaled to twice the
+        // size the 64 pixel rendering, not the 32 pixel picture enlarged.
+        label->setPixmap(IconSet(item.iconId).pixmap(IconPixmap(item.iconId).size(), label->devicePixelRatioF()));
         return label;
     }
     case ControlKind::PushButton: {
