@@ -3,33 +3,16 @@
 // stand out; without a scheme it stays light.
 
 #include "e2e/e2e_support.h"
+#include "support/contrast.h"
 
-#include <QHash>
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 namespace {
-
-double Luminance(QColor colour)
-{
-    auto channel = [](int value) {
-        double v = value / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
-}
-
-double Contrast(QColor a, QColor b)
-{
-    double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 TEST(DesktopTheme, ADarkSchemeGivesADarkWindowWithTextsThatStandOut)
 {
@@ -53,21 +36,9 @@ TEST(DesktopTheme, ADarkSchemeGivesADarkWindowWithTextsThatStandOut)
         QImage image(QString::fromStdString(picture));
         ASSERT_FALSE(image.isNull());
 
-        QHash<QRgb, int> counts;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x)
-                ++counts[image.pixel(x, y)];
-        }
-        QRgb face = 0;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-            if (it.value() > counts.value(face))
-                face = it.key();
-        }
-        double strongest = 1;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            strongest = std::max(strongest, Contrast(QColor(it.key()), QColor(face)));
-        EXPECT_EQ(Luminance(QColor(face)) < 0.1, dark) << QColor(face).name().toStdString();
-        EXPECT_GE(strongest, 7.0) << "the labels on the window's face";
+        RenderedText face = Examine(image, image.rect());
+        EXPECT_EQ(Luminance(face.background) < 0.1, dark) << face.background.name().toStdString();
+        EXPECT_GE(face.contrast(), 7.0) << "the labels on the window's face";
     }
 }
 
