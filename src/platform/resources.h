@@ -28,11 +28,10 @@ struct IconResource {
     const char* const* rows;
 };
 
-// An icon drawn anew at another size, as a PNG file, for the title bars,
-// task bars and dense screens of today's desktops.
+// An icon drawn anew at another size, as a PNG file (which says its size),
+// for the title bars, task bars and dense screens of today's desktops.
 struct IconRendering {
     int iconId;
-    int size; // width and height in pixels
     const unsigned char* png;
     int length;
 };

@@ -65,10 +65,10 @@ const IconResource kIcons[] = {
 
 // The 32 by 32 size is the picture above, in its sixteen colours.
 const IconRendering kIconRenderings[] = {
-    { IDR_MAINFRAME, 16, kIcon16Png, static_cast<int>(sizeof kIcon16Png) },
-    { IDR_MAINFRAME, 48, kIcon48Png, static_cast<int>(sizeof kIcon48Png) },
-    { IDR_MAINFRAME, 64, kIcon64Png, static_cast<int>(sizeof kIcon64Png) },
-    { IDR_MAINFRAME, 128, kIcon128Png, static_cast<int>(sizeof kIcon128Png) },
+    { IDR_MAINFRAME, kIcon16Png, static_cast<int>(sizeof kIcon16Png) },
+    { IDR_MAINFRAME, kIcon48Png, static_cast<int>(sizeof kIcon48Png) },
+    { IDR_MAINFRAME, kIcon64Png, static_cast<int>(sizeof kIcon64Png) },
+    { IDR_MAINFRAME, kIcon128Png, static_cast<int>(sizeof kIcon128Png) },
 };
 
 const StringResource kStrings[] = {

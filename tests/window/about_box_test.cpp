@@ -4,6 +4,7 @@
 #include "app/main_app.h"
 #include "platform/clipboard.h"
 #include "platform/qt/dialog_builder.h"
+#include "platform/qt/icons.h"
 #include "platform/qt/registry.h"
 #include "platform/resources.h"
 #include "support/fixtures.h"
@@ -12,6 +13,7 @@
 #include "window/resource_ids.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -57,6 +59,20 @@ private:
     std::function<void(QWidget*)> m_inspect;
     QTimer m_poll;
 };
+
+// The program's icon as drawn for `size` pixels: its own 32 by 32 picture or
+// one of its renderings.
+QImage IconDrawnAt(int size)
+{
+    if (size == 32)
+        return qtbackend::IconPixmap(IDR_MAINFRAME).toImage();
+    for (const IconRendering* rendering : FindIconRenderings(IDR_MAINFRAME)) {
+        QImage image = QImage::fromData(rendering->png, rendering->length);
+        if (image.width() == size)
+            return image;
+    }
+    return {};
+}
 
 class AboutBox : public ::testing::Test {
 protected:
@@ -126,6 +142,8 @@ TEST_F(AboutBox, HelpAboutOpensItOverTheMainWindowWithoutAskingAnything)
     // not a smaller picture enlarged.
     EXPECT_EQ(icon->pixmap().devicePixelRatio(), icon->devicePixelRatioF());
     EXPECT_EQ(icon->pixmap().size(), QSize(32, 32) * icon->devicePixelRatioF());
+    EXPECT_EQ(icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+        IconDrawnAt(icon->pixmap().width()).convertToFormat(QImage::Format_ARGB32));
 
     QSize base = qtbackend::DialogBaseUnits(QApplication::font(client));
     EXPECT_EQ(client->width(), qtbackend::DialogUnitsToPixels(base, 0, 0, 230, 0).width());
