@@ -4,7 +4,6 @@
 
 #include "app/main_app.h"
 #include "platform/clipboard.h"
-#include "platform/qt/registry.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"

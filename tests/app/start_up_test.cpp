@@ -6,8 +6,8 @@
 #include "app/three_d_look.h"
 #include "platform/clipboard.h"
 #include "platform/ctl3d.h"
-#include "platform/qt/registry.h"
 #include "support/fixtures.h"
+#include "support/widgets.h"
 #include "window/main_dlg.h"
 #include "window/resource_script.h"
 
@@ -45,8 +45,8 @@ namespace {
 std::vector<HWND> WindowsCaptioned(const char* caption)
 {
     std::vector<HWND> found;
-    for (HWND handle : qtbackend::TopLevelWindows()) {
-        if (qtbackend::Find(handle)->widget && CWnd::FromHandle(handle) && CWnd::FromHandle(handle)->GetWindowText() == caption)
+    for (HWND handle : TopLevelWindows()) {
+        if (CWnd::FromHandle(handle) && CWnd::FromHandle(handle)->GetWindowText() == caption)
             found.push_back(handle);
     }
     return found;

@@ -2,6 +2,7 @@
 #include "platform/controls.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
+#include "window/resource_ids.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -171,7 +172,7 @@ TEST_F(Watcher, BeepsOncePerEntryWhenBeepIsTicked)
     EXPECT_EQ(beeps.Count(), 0);
 
     CButton beep;
-    beep.Attach(window->GetDlgItemHandle(1006));
+    beep.Attach(window->GetDlgItemHandle(IDC_BEEP));
     beep.SetCheck(1);
     SetClipboardText("http://one.example/\nnot this\nhttp://two.example/\nx@y.z\n");
     EXPECT_EQ(beeps.Count(), 3);
@@ -186,7 +187,7 @@ TEST_F(Watcher, AFullListStopsTheCopyWithOneMessage)
         ASSERT_NE(window->m_listUrls.AddString("a"), LB_ERR);
     window->m_bBeep = TRUE;
     CButton beep;
-    beep.Attach(window->GetDlgItemHandle(1006));
+    beep.Attach(window->GetDlgItemHandle(IDC_BEEP));
     beep.SetCheck(1);
     BeepCounter beeps;
     MessageBoxRecorder boxes;

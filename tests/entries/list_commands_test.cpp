@@ -1,9 +1,9 @@
-#include "platform/qt/registry.h"
-#include "platform/qt/widgets.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
 
+#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -18,8 +18,6 @@
 
 namespace {
 
-using qtbackend::EditWidget;
-using qtbackend::ListBoxWidget;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -38,8 +36,8 @@ protected:
     }
 
     CMainDlg& Dlg() const { return **window; }
-    ListBoxWidget* List() const { return WidgetOf<ListBoxWidget>(Dlg().m_listUrls.m_hWnd); }
-    EditWidget* Box() const { return WidgetOf<EditWidget>(Dlg().m_editDesc.m_hWnd); }
+    QListView* List() const { return WidgetOf<QListView>(Dlg().m_listUrls.m_hWnd); }
+    QLineEdit* Box() const { return WidgetOf<QLineEdit>(Dlg().m_editDesc.m_hWnd); }
     QPushButton* Button(int id) const { return WidgetOf<QPushButton>(Dlg().GetDlgItemHandle(id)); }
 
     void Add(std::initializer_list<const char*> entries) const

@@ -4,13 +4,12 @@
 #include "platform/app.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
-#include "platform/qt/registry.h"
-#include "platform/qt/widgets.h"
 #include "support/fixtures.h"
 #include "window/resource_script.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
@@ -138,8 +137,8 @@ protected:
         ProcessEvents();
         UseResources(ProgramResources());
     }
-    static QWidget* Widget(HWND handle) { return qtbackend::Find(handle)->widget; }
-    qtbackend::ListBoxWidget* ListWidget() { return static_cast<qtbackend::ListBoxWidget*>(Widget(dialog->list.m_hWnd)); }
+    static QWidget* Widget(HWND handle) { return WidgetOf(handle); }
+    QListView* ListWidget() { return WidgetOf<QListView>(dialog->list.m_hWnd); }
     std::vector<std::string> Items(CListBox& list)
     {
         std::vector<std::string> items;

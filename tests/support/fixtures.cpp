@@ -97,8 +97,7 @@ void PumpUntil(const std::function<bool()>& done, int milliseconds)
 
 QWidget* WidgetOf(HWND handle)
 {
-    qtbackend::WindowRecord* record = qtbackend::Find(handle);
-    return record ? record->widget.data() : nullptr;
+    return qtbackend::Widget(handle);
 }
 
 bool ActivateWindow(HWND handle)

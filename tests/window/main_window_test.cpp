@@ -1,4 +1,3 @@
-#include "platform/qt/registry.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
@@ -15,7 +14,7 @@ TEST(MainWindow, StartsCentredWithTheFocusOnTheList)
 {
     ClearClipboard();
     MainWindow window;
-    QWidget* frame = qtbackend::Find(window.Handle())->widget;
+    QWidget* frame = WidgetOf(window.Handle());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     QApplication::setActiveWindow(frame);
     EXPECT_EQ(GetFocus(), window->m_listUrls.m_hWnd);

@@ -2,6 +2,7 @@
 #include "platform/instance.h"
 #include "platform/qt/command_line.h"
 #include "platform/qt/icons.h"
+#include "platform/qt/message_loop.h"
 #include "platform/qt/registry.h"
 
 #include <QApplication>

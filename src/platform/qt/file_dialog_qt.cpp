@@ -159,8 +159,7 @@ private:
 // becomes the filter in use.
 static std::optional<std::string> RunDialog(const FileDialogRequest& request, LPCSTR title, int& filterIndex)
 {
-    WindowRecord* owner = Find(request.owner);
-    OpenFileDialog dialog(owner && owner->widget ? owner->widget->window() : nullptr, request.owner, request.flags);
+    OpenFileDialog dialog(OwnerWindow(request.owner), request.owner, request.flags);
     // The toolkit's own dialog looks and behaves the same on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

@@ -72,9 +72,9 @@ void EndPaint(HWND, const PAINTSTRUCT*) { }
 // rather than drawing it; drawing the icon therefore sets it as the window's.
 BOOL DrawIcon(HDC dc, int, int, HICON icon)
 {
-    qtbackend::WindowRecord* record = qtbackend::Find(dc);
-    if (!record || !record->widget || !icon)
+    QWidget* window = qtbackend::Widget(dc);
+    if (!window || !icon)
         return FALSE;
-    record->widget->setWindowIcon(qtbackend::IconSet(icon));
+    window->setWindowIcon(qtbackend::IconSet(icon));
     return TRUE;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 using namespace qtbackend;
+using namespace windowing;
 
 // The conversation between copies. On connecting, the running copy sends a
 // greeting: the line "linkweir-windows 1", one line per top-level window
@@ -90,8 +91,8 @@ std::optional<Request> ParseRequest(const QByteArray& line)
 HWND LocalTopLevelWindow(const std::string& caption)
 {
     for (HWND handle : TopLevelWindows()) {
-        WindowRecord* record = Find(handle);
-        if (record->widget && !record->destroying && Encode(record->widget->windowTitle()) == caption)
+        QWidget* widget = Widget(handle);
+        if (widget && !Find(handle)->destroying && Encode(widget->windowTitle()) == caption)
             return handle;
     }
     return 0;
@@ -101,10 +102,10 @@ QByteArray GreetingFor()
 {
     QByteArray text = kGreeting;
     for (HWND handle : TopLevelWindows()) {
-        WindowRecord* record = Find(handle);
-        if (!record->widget || record->destroying)
+        QWidget* widget = Widget(handle);
+        if (!widget || Find(handle)->destroying)
             continue;
-        QByteArray caption = record->widget->windowTitle().toUtf8();
+        QByteArray caption = widget->windowTitle().toUtf8();
         if (caption.isEmpty() || caption.contains('\n') || caption.contains('\r'))
             continue;
         text += caption + '\n';

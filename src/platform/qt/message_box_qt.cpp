@@ -58,9 +58,7 @@ static QMessageBox::Icon IconFor(UINT type)
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
-    WindowRecord* ownerRecord = Find(owner);
-    return MessageBoxOver(ownerRecord && ownerRecord->widget ? ownerRecord->widget->window() : nullptr,
-        owner, text, caption, type);
+    return MessageBoxOver(OwnerWindow(owner), owner, text, caption, type);
 }
 
 int qtbackend::MessageBoxOver(QWidget* parent, HWND owner, LPCSTR text, LPCSTR caption, UINT type)

@@ -95,11 +95,11 @@ ListBoxWidget::ListBoxWidget(QWidget* parent, bool sorted, bool notify)
     if (notify) {
         connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
             if (m_programChanges == 0)
-                Notify(HandleOf(this), LBN_SELCHANGE);
+                windowing::Notify(HandleOf(this), LBN_SELCHANGE);
         });
         connect(this, &QAbstractItemView::doubleClicked, this, [this] {
             if (m_programChanges == 0)
-                Notify(HandleOf(this), LBN_DBLCLK);
+                windowing::Notify(HandleOf(this), LBN_DBLCLK);
         });
     }
 }
