@@ -6,6 +6,7 @@
 #include "app/three_d_look.h"
 #include "platform/clipboard.h"
 #include "platform/ctl3d.h"
+#include "platform/test_hooks.h"
 #include "support/fixtures.h"
 #include "support/widgets.h"
 #include "window/main_dlg.h"

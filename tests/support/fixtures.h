@@ -4,6 +4,7 @@
 // clipboard in-process, and a main window that is cleaned up after a test.
 
 #include "platform/message_box.h"
+#include "platform/test_hooks.h"
 #include "platform/window.h"
 
 #include <deque>

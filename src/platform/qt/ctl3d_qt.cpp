@@ -1,4 +1,5 @@
 #include "platform/ctl3d.h"
+#include "platform/test_hooks.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -2,6 +2,7 @@
 #include "platform/qt/message_box_qt.h"
 #include "platform/qt/registry.h"
 #include "platform/resources.h"
+#include "platform/test_hooks.h"
 
 #include <QApplication>
 #include <QMessageBox>
