@@ -75,7 +75,8 @@ public:
     // ownership abandons this one, which is then not answered.
     virtual void Fetch(Ownership ownership) = 0;
     // The same, waiting for the answer, for a caller that needs the contents
-    // before it returns. Gives up after the same timeout a Fetch has.
+    // before it returns. Gives up after the same timeout a Fetch has; when
+    // the ownership ends meanwhile, the answer offers nothing.
     virtual Contents FetchNow(Ownership ownership) = 0;
 };
 
