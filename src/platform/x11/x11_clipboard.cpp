@@ -30,14 +30,6 @@ template<typename Reply>
 using ReplyPtr = std::unique_ptr<Reply, Freed<Reply>>;
 using EventPtr = std::unique_ptr<xcb_generic_event_t, Freed<xcb_generic_event_t>>;
 
-// The contents of an ownership that offers nothing (or is over).
-Contents NothingOf(Ownership ownership)
-{
-    Contents contents;
-    contents.ownership = ownership;
-    return contents;
-}
-
 enum class Part { Waiting, Had, Failed };
 
 // The forms of text asked for, best first. UTF8_STRING and the MIME form
@@ -92,7 +84,7 @@ struct Transfer {
     bool incremental = false;
     xcb_atom_t textType = XCB_NONE;
     std::string text;
-    unsigned deadline = 0; // which of the scheduled timeouts counts
+    unsigned deadline = 0; // which of the timeouts scheduled counts
 };
 
 class X11Clipboard final : public Backend {
@@ -392,10 +384,9 @@ private:
 
     void ScheduleTimeout()
     {
-        unsigned deadline = ++m_transfer->deadline;
-        Ownership ownership = m_transfer->ownership;
-        m_loop.Later(kTransferTimeout, [this, ownership, deadline] {
-            if (m_transfer && m_transfer->ownership == ownership && m_transfer->deadline == deadline)
+        unsigned deadline = m_transfer->deadline = ++m_deadlines;
+        m_loop.Later(kTransferTimeout, [this, deadline] {
+            if (m_transfer && m_transfer->deadline == deadline)
                 TimeOut();
         });
     }
@@ -622,6 +613,7 @@ private:
     xcb_timestamp_t m_currentTime = XCB_CURRENT_TIME;
 
     std::optional<Transfer> m_transfer;
+    unsigned m_deadlines = 0;
     bool m_waiting = false; // inside FetchNow
     std::optional<Contents> m_answerNow;
     std::deque<EventPtr> m_held; // changes seen inside FetchNow, reported afterwards
