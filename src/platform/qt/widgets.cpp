@@ -137,6 +137,12 @@ void ListBoxWidget::mousePressEvent(QMouseEvent* event)
 
 void ListBoxWidget::keyPressEvent(QKeyEvent* event)
 {
+    // The program never changes the clipboard; a list box has no copy
+    // command.
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        return;
+    }
     QListView::keyPressEvent(event);
     // Qt only moves the caret, and not even that when it stays on its item
     // (Home on the first, any key in a list of one); a list box selects the
