@@ -88,13 +88,12 @@ class ExitRoads : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearClipboard();
-        ChangeClipboardChain(GetClipboardViewer(), 0);
+        ResetClipboard();
     }
     void TearDown() override
     {
         theApp.m_pMainWnd = nullptr;
-        ChangeClipboardChain(GetClipboardViewer(), 0);
+        EmptyViewerChain();
     }
 
     // The main window as the program makes it, known to the application

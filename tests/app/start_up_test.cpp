@@ -4,7 +4,6 @@
 #include "app/main_app.h"
 #include "app/show_message.h"
 #include "app/three_d_look.h"
-#include "platform/clipboard.h"
 #include "platform/ctl3d.h"
 #include "platform/test_hooks.h"
 #include "support/fixtures.h"
@@ -70,8 +69,7 @@ class StartUp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearClipboard();
-        ChangeClipboardChain(GetClipboardViewer(), 0);
+        ResetClipboard();
         theApp.m_hPrevInstance = 0;
         theApp.m_nCmdShow = SW_SHOWNORMAL;
         theApp.m_pMainWnd = nullptr;

@@ -46,10 +46,9 @@ class Watcher : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearClipboard();
-        ChangeClipboardChain(GetClipboardViewer(), 0);
+        ResetClipboard();
     }
-    void TearDown() override { ChangeClipboardChain(GetClipboardViewer(), 0); }
+    void TearDown() override { EmptyViewerChain(); }
 };
 
 TEST_F(Watcher, CopiedTextIsCaughtIntoTheSortedList)

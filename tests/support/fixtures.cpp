@@ -1,5 +1,6 @@
 #include "support/fixtures.h"
 
+#include "platform/clipboard.h"
 #include "platform/qt/registry.h"
 #include "window/main_dlg.h"
 
@@ -89,6 +90,14 @@ void ClearClipboard()
 {
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
     LetTheChangeArrive();
+}
+
+void EmptyViewerChain() { ChangeClipboardChain(GetClipboardViewer(), 0); }
+
+void ResetClipboard()
+{
+    ClearClipboard();
+    EmptyViewerChain();
 }
 
 void ProcessEvents(int milliseconds)

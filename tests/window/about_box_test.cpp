@@ -2,7 +2,6 @@
 // its template says, and closed by OK, Enter, Esc or Close.
 
 #include "app/main_app.h"
-#include "platform/clipboard.h"
 #include "platform/resources.h"
 #include "support/fixtures.h"
 #include "support/widgets.h"
@@ -76,8 +75,7 @@ class AboutBox : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearClipboard();
-        ChangeClipboardChain(GetClipboardViewer(), 0);
+        ResetClipboard();
         m_main.emplace();
         theApp.m_pMainWnd = m_main->get();
     }
@@ -85,7 +83,7 @@ protected:
     {
         theApp.m_pMainWnd = nullptr;
         m_main.reset();
-        ChangeClipboardChain(GetClipboardViewer(), 0);
+        EmptyViewerChain();
     }
 
     QAction* HelpAbout() const

@@ -2,7 +2,6 @@
 // how the controls behave, the menu, the tab order and the mnemonics, all
 // checked on the real widgets with real key presses.
 
-#include "platform/clipboard.h"
 #include "platform/dialog.h"
 #include "platform/resources.h"
 #include "support/fixtures.h"
@@ -71,8 +70,7 @@ class Layout : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearClipboard();
-        ChangeClipboardChain(GetClipboardViewer(), 0);
+        ResetClipboard();
     }
     void TearDown() override { ProcessEvents(); }
 
