@@ -52,8 +52,16 @@ void Hide(HWND handle);
 // focus: at once when its dialog is on screen (which then becomes the active
 // window), else once the dialog is shown.
 void Focus(HWND handle);
+// The icon a window shows in its title and task bars; false when the
+// window has no widget.
+bool SetWindowIcon(HWND handle, HICON icon);
 // The top-level window of this process whose caption is `caption`, or 0.
 HWND TopLevelCaptioned(LPCSTR caption);
+
+// The 3-D look for every dialog and message box: false when there are no
+// widgets to give it to. Taking it off brings back the look there was.
+bool Put3dLookOn();
+void Take3dLookOff();
 
 // Runs `task` from the event loop, after what is already waiting there;
 // false when there is no event loop.
