@@ -4,8 +4,10 @@
 LINKWEIR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 LINKWEIR_BUILD=${LINKWEIR_BUILD:-$LINKWEIR_ROOT/build}
 
-BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-core)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xfonts-base xauth x11-utils xclip xdotool imagemagick openbox procps)
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-core
+    libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev qt6-wayland)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xfonts-base xauth x11-utils xclip xdotool imagemagick openbox procps
+    sway xwayland wl-clipboard foot weston)
 
 install_missing() {
     local missing=()

@@ -1,5 +1,6 @@
 #include "platform/clipboard.h"
 #include "platform/qt/registry.h"
+#include "platform/wayland/data_control_watch.h"
 #include "platform/window.h"
 
 #include <QAbstractNativeEventFilter>
@@ -10,7 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -142,12 +143,40 @@ X11OwnershipStamps* Stamps()
 
 std::string CurrentText();
 
+// On Wayland a program hears of copies only while it has the keyboard focus
+// (and then again at every focus change); the data-control protocol reports
+// every change in the background. It serves whichever platform the window is on.
+wayland::DataControlWatch* g_wayland = nullptr;
+
+bool WatchWayland()
+{
+    QString platform = QGuiApplication::platformName();
+    bool desktop = platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+    if (!desktop)
+        return false;
+    std::string why;
+    g_wayland = wayland::DataControlWatch::Start(why).release();
+    if (g_wayland) {
+        g_wayland->OnChange([] {
+            if (State().head)
+                SendMessage(State().head, WM_DRAWCLIPBOARD, 0, 0);
+        });
+        return true;
+    }
+    if (platform == QLatin1String("xcb"))
+        return false;
+    std::fprintf(stderr, "linkweir: background capture is not available on this desktop: %s, and there is no X server to watch instead\n", why.c_str());
+    return true;
+}
+
 void WatchSystemClipboard()
 {
     ClipboardState& state = State();
     if (state.watching || !QGuiApplication::instance())
         return;
     state.watching = true;
+    if (WatchWayland())
+        return;
     Stamps();
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, QGuiApplication::instance(), [](QClipboard::Mode mode) {
         if (mode != QClipboard::Clipboard || !State().head)
@@ -223,6 +252,11 @@ BOOL IsClipboardFormatAvailable(UINT format)
 {
     // Text is offered as plain and as OEM text, as the old clipboard
     // synthesised one from the other; there is no display text here.
+    if (g_wayland) {
+        if (format == CF_TEXT || format == CF_OEMTEXT)
+            return g_wayland->Current().text ? TRUE : FALSE;
+        return format == CF_BITMAP && g_wayland->Current().image ? TRUE : FALSE;
+    }
     if (format == CF_TEXT || format == CF_OEMTEXT)
         return SystemHasText() ? TRUE : FALSE;
     if (format == CF_BITMAP) {
@@ -249,6 +283,13 @@ HGLOBAL GetClipboardData(UINT format)
     ClipboardState& state = State();
     if (!state.open || format != CF_TEXT)
         return 0;
+    if (!state.haveText && g_wayland) {
+        const std::optional<std::string>& bytes = g_wayland->Current().bytes;
+        if (!bytes)
+            return 0;
+        state.text = bytes->substr(0, bytes->find('\0'));
+        state.haveText = true;
+    }
     if (!state.haveText) {
         const QMimeData* data = SystemClipboard();
         if (!data || !data->hasText())
