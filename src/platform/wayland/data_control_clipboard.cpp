@@ -139,7 +139,7 @@ private:
         if (next != self->m_current)
             self->DropCurrent();
         self->m_current = next;
-        self->SelectionChanged(self->m_current ? self->m_current->types : std::vector<std::string>());
+        self->SelectionChanged(next != nullptr, next ? next->types : std::vector<std::string>());
     }
 
     static void OnFinished(void* data, typename P::Device* device)

@@ -38,8 +38,9 @@ public:
     // Counts the selections seen; data read under one number belongs to a
     // selection that is no longer current once the number moved on.
     uint64_t SelectionNumber() const { return m_selectionNumber; }
-    // The types the current selection offers, as announced; empty when no
-    // program holds the clipboard.
+    // Whether some program holds the clipboard now.
+    bool Held() const { return m_held; }
+    // The types the current selection offers, as announced.
     const std::vector<std::string>& OfferedTypes() const { return m_offeredTypes; }
     // Asks the owner of the current selection to write it as `type` into a
     // pipe; returns the pipe's read end (non-blocking), or -1.
@@ -52,8 +53,9 @@ public:
 
 protected:
     DataControlClipboard() = default;
-    void SelectionChanged(std::vector<std::string> types)
+    void SelectionChanged(bool held, std::vector<std::string> types)
     {
+        m_held = held;
         m_offeredTypes = std::move(types);
         ++m_selectionNumber;
         if (m_changed)
@@ -63,6 +65,7 @@ protected:
 private:
     std::function<void()> m_changed;
     uint64_t m_selectionNumber = 0;
+    bool m_held = false;
     std::vector<std::string> m_offeredTypes;
 };
 

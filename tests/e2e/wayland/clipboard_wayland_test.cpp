@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <memory>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -139,6 +140,24 @@ TEST(WaylandClipboard, CopiesWithoutAnAddressOrWithoutTextAddNothing)
     owner.End();
     e2e::CopiedBy sentinel("http://after.example/last\n");
     ExpectCountSettlesAt(*window, sentinels + 2);
+}
+
+TEST(WaylandClipboard, AClipboardManagerKeepingTheTextIsNoNewCopy)
+{
+    REQUIRE_SWAY();
+    MainWindow window;
+    auto owner = std::make_unique<e2e::CopiedBy>("http://kept.example/\n");
+    ASSERT_TRUE(ListReaches(*window, 1));
+
+    // The program copied from quits; a manager takes the clipboard over at
+    // once with the same text.
+    owner.reset();
+    e2e::CopiedBy manager("http://kept.example/\n");
+    ExpectCountSettlesAt(*window, 1);
+
+    // Copying it again is a copy like any other.
+    e2e::CopiedBy again("http://kept.example/\n");
+    ExpectCountSettlesAt(*window, 2);
 }
 
 TEST(WaylandClipboard, TextThatIsAnnouncedButNeverDeliveredSaysGetDataFailed)

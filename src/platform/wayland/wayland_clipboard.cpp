@@ -1,0 +1,242 @@
+#include "platform/wayland/wayland_clipboard.h"
+#include "platform/wayland/data_control_clipboard.h"
+
+#include <cerrno>
+#include <deque>
+#include <functional>
+#include <poll.h>
+#include <unistd.h>
+
+namespace clipboard {
+namespace {
+
+// Long enough for a busy program to answer, short enough that a hung one
+// does not keep the user waiting for long. It counts from the last byte
+// that came, so a long text sent slowly is not cut off.
+constexpr std::chrono::milliseconds kTransferTimeout { 5000 };
+
+Contents NothingOf(Ownership ownership)
+{
+    Contents contents;
+    contents.ownership = ownership;
+    return contents;
+}
+
+std::chrono::milliseconds Now()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+// Every selection the compositor announces is one ownership, numbered as
+// they come. Its text comes through a pipe from the program that copied,
+// which may be this one: a Fetch therefore never blocks the event loop.
+class WaylandClipboard final : public Backend {
+public:
+    WaylandClipboard(EventLoop& loop, std::unique_ptr<wayland::DataControlClipboard> clipboard)
+        : m_loop(loop)
+        , m_clipboard(std::move(clipboard))
+    {
+    }
+
+    ~WaylandClipboard() override
+    {
+        Abandon();
+        if (m_listener)
+            m_loop.Unwatch(m_clipboard->Fd());
+    }
+
+    Ownership Start(Listener& listener) override
+    {
+        m_listener = &listener;
+        m_clipboard->OnSelectionChanged([this] {
+            Report([this, change = Change { Current(), Now() }] { m_listener->Changed(change); });
+        });
+        m_loop.Watch(m_clipboard->Fd(), [this] {
+            if (!m_clipboard->Dispatch()) {
+                // The compositor is gone or took the clipboard back: there
+                // is nothing more to hear.
+                m_loop.Unwatch(m_clipboard->Fd());
+            }
+        });
+        return Current();
+    }
+
+    void Fetch(Ownership ownership) override
+    {
+        Begin(ownership);
+        if (!m_transfer) {
+            Report([this, contents = Offered(ownership)]() mutable { m_listener->Fetched(std::move(contents)); });
+            return;
+        }
+        m_loop.Watch(m_transfer->fd, [this] {
+            if (Progress progress = Read(); progress != Progress::More)
+                Finish(progress);
+        });
+        ScheduleTimeout();
+    }
+
+    Contents FetchNow(Ownership ownership) override
+    {
+        Begin(ownership);
+        if (!m_transfer)
+            return Offered(ownership);
+        Progress progress = Progress::More;
+        while (progress == Progress::More) {
+            pollfd wait { m_transfer->fd, POLLIN, 0 };
+            int ready = poll(&wait, 1, static_cast<int>(kTransferTimeout.count()));
+            if (ready == 0)
+                progress = Progress::Failed;
+            else if (ready > 0)
+                progress = Read();
+            else if (errno != EINTR)
+                progress = Progress::Failed;
+        }
+        Contents contents = Outcome(progress);
+        Abandon();
+        return contents;
+    }
+
+private:
+    enum class Progress { More, Done, Failed };
+
+    struct Transfer {
+        Contents contents; // what is known so far
+        int fd = -1;
+        std::string received;
+        unsigned deadline = 0; // which of the scheduled timeouts counts
+        bool watched = false;
+    };
+
+    Ownership Current() const { return m_clipboard->Held() ? m_clipboard->SelectionNumber() : kNoOwner; }
+
+    // What `ownership` offers, its text not yet read.
+    Contents Offered(Ownership ownership) const
+    {
+        Contents contents = NothingOf(ownership);
+        if (ownership == kNoOwner || ownership != Current())
+            return contents; // over: nothing to be had from it any more
+        const std::vector<std::string>& types = m_clipboard->OfferedTypes();
+        contents.offersText = wayland::DataControlClipboard::TextType(types).has_value();
+        for (const std::string& type : types)
+            contents.offersImage = contents.offersImage || type.rfind("image/", 0) == 0;
+        return contents;
+    }
+
+    void Begin(Ownership ownership)
+    {
+        Abandon();
+        Contents contents = Offered(ownership);
+        if (!contents.offersText)
+            return;
+        int fd = m_clipboard->Receive(*wayland::DataControlClipboard::TextType(m_clipboard->OfferedTypes()));
+        if (fd < 0)
+            return; // announced, and not to be had
+        m_transfer = std::make_unique<Transfer>();
+        m_transfer->contents = std::move(contents);
+        m_transfer->fd = fd;
+    }
+
+    Progress Read()
+    {
+        char buffer[65536];
+        while (true) {
+            ssize_t got = read(m_transfer->fd, buffer, sizeof buffer);
+            if (got > 0) {
+                m_transfer->received.append(buffer, static_cast<size_t>(got));
+                if (m_transfer->watched)
+                    ScheduleTimeout();
+                continue;
+            }
+            if (got == 0)
+                return Progress::Done;
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN ? Progress::More : Progress::Failed;
+        }
+    }
+
+    // The answer for the transfer under way, as it ended.
+    Contents Outcome(Progress progress)
+    {
+        Contents contents = m_transfer->contents;
+        // An owner that closes the pipe without sending a byte has refused,
+        // as one that never writes has; there is no other way to refuse.
+        if (progress == Progress::Done && !m_transfer->received.empty()) {
+            contents.text = std::move(m_transfer->received);
+            return contents;
+        }
+        // An owner that went away or was replaced meanwhile has nothing to
+        // offer any more; the compositor says so once it has caught up.
+        Ownership ownership = contents.ownership;
+        m_clipboard->Roundtrip();
+        if (Current() != ownership)
+            return NothingOf(ownership);
+        return contents;
+    }
+
+    void Finish(Progress progress)
+    {
+        Contents contents = Outcome(progress);
+        Abandon();
+        Report([this, contents = std::move(contents)]() mutable { m_listener->Fetched(std::move(contents)); });
+    }
+
+    void ScheduleTimeout()
+    {
+        m_transfer->watched = true;
+        unsigned deadline = ++m_transfer->deadline;
+        Ownership ownership = m_transfer->contents.ownership;
+        m_loop.Later(kTransferTimeout, [this, ownership, deadline] {
+            if (!m_transfer || m_transfer->contents.ownership != ownership || m_transfer->deadline != deadline)
+                return;
+            Finish(Progress::Failed);
+        });
+    }
+
+    void Abandon()
+    {
+        if (!m_transfer)
+            return;
+        if (m_transfer->watched)
+            m_loop.Unwatch(m_transfer->fd);
+        close(m_transfer->fd);
+        m_transfer.reset();
+    }
+
+    // Changes and answers reach the listener from the event loop, in the
+    // order they came about, never from inside a call to the backend.
+    void Report(std::function<void()> event)
+    {
+        m_reports.push_back(std::move(event));
+        if (m_reportScheduled)
+            return;
+        m_reportScheduled = true;
+        m_loop.Later(std::chrono::milliseconds(0), [this] {
+            m_reportScheduled = false;
+            while (!m_reports.empty()) {
+                std::function<void()> next = std::move(m_reports.front());
+                m_reports.pop_front();
+                next();
+            }
+        });
+    }
+
+    EventLoop& m_loop;
+    std::unique_ptr<wayland::DataControlClipboard> m_clipboard;
+    Listener* m_listener = nullptr;
+    std::unique_ptr<Transfer> m_transfer;
+    std::deque<std::function<void()>> m_reports;
+    bool m_reportScheduled = false;
+};
+
+}
+
+std::unique_ptr<Backend> MakeWaylandBackend(EventLoop& loop, std::string& why)
+{
+    std::unique_ptr<wayland::DataControlClipboard> clipboard = wayland::DataControlClipboard::Connect(why);
+    if (!clipboard)
+        return nullptr;
+    return std::make_unique<WaylandClipboard>(loop, std::move(clipboard));
+}
+
+}
