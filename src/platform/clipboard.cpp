@@ -47,11 +47,9 @@ public:
         HWND previous = m_head;
         m_head = hWnd;
         // The new viewer looks at the clipboard before the call returns;
-        // a change on its way for the same ownership is then no news.
-        if (!m_queue.empty() && !m_queue.back().contents)
-            m_queue.pop_back();
-        Contents contents = m_latest == kNoOwner ? Contents {} : m_backend->FetchNow(m_latest);
-        contents.ownership = m_latest;
+        // a change on its way is then no news.
+        Contents contents = FetchNow();
+        std::erase_if(m_queue, [&](const Pending& pending) { return pending.change.ownership == contents.ownership; });
         PassOn(std::move(contents));
         return previous;
     }
@@ -108,9 +106,17 @@ public:
             return 0;
         // Outside a notification the text is fetched when first asked for
         // and kept while the clipboard stays open.
-        if (!m_delivering && !m_read && m_backend && m_latest != kNoOwner) {
-            m_read = Cut(m_backend->FetchNow(m_latest));
+        if (!m_delivering && !m_read && m_backend) {
+            Ownership known = m_latest;
+            m_read = FetchNow();
             Remember(*m_read);
+            if (m_read->ownership != known) {
+                // Its change is not reported any more: the viewers hear of
+                // it once the clipboard is closed.
+                m_lostAt.reset();
+                m_queue.push_back({ { m_read->ownership, {} }, *m_read });
+                ScheduleDelivery();
+            }
         }
         return Current().text ? kTextHandle : 0;
     }
@@ -126,16 +132,10 @@ public:
     // Backend::Listener
     void Changed(const Change& change) override
     {
-        // SameOwnershipSeen: a second report of the ownership reported last.
-        if (change.ownership == m_latest)
+        if (SameOwnershipSeen(change))
             return;
         m_latest = change.ownership;
-        // Overtaken: a change whose contents have not come yet when a newer
-        // one is reported is dropped. Its owner has lost the clipboard, and
-        // a transfer asked for now would bring the newer owner's text,
-        // which its own change passes on.
-        if (!m_queue.empty() && !m_queue.back().contents)
-            m_queue.pop_back();
+        DropOvertaken();
         Pending pending { change, std::nullopt };
         if (change.ownership == kNoOwner)
             pending.contents = Contents {};
@@ -168,6 +168,14 @@ private:
         m_loop = &ToolkitEventLoop();
         m_backend = MakeBackend(*m_loop);
         m_latest = m_backend->Start(*this);
+    }
+
+    Contents FetchNow()
+    {
+        DropOvertaken();
+        Contents contents = Cut(m_backend->FetchNow());
+        m_latest = contents.ownership;
+        return contents;
     }
 
     const Contents& Current() const
@@ -220,38 +228,46 @@ private:
         while (!m_queue.empty() && m_queue.front().contents) {
             Pending next = std::move(m_queue.front());
             m_queue.pop_front();
-            if (ShouldSkip(next.change, *next.contents))
+            if (ManagerTookOver(next.change, *next.contents))
                 continue;
             PassOn(std::move(*next.contents));
         }
     }
 
-    bool ShouldSkip(const Change& change, const Contents& contents)
+    // The rules by which a change is no new copy.
+
+    // An owner may take the clipboard again by the time stamp it already
+    // holds it by, and a change may come after FetchNow found its ownership.
+    bool SameOwnershipSeen(const Change& change) const { return change.ownership == m_latest; }
+
+    // A change whose contents have not come yet when a newer one is
+    // reported: its owner has lost the clipboard, and a transfer asked for
+    // now would bring the newer owner's text, which that one's change passes
+    // on.
+    void DropOvertaken()
+    {
+        if (!m_queue.empty() && !m_queue.back().contents)
+            m_queue.pop_back();
+    }
+
+    // An owner that takes over right after the last one went away, offering
+    // the text last read, is a clipboard manager keeping that text.
+    bool ManagerTookOver(const Change& change, const Contents& contents)
     {
         if (change.ownership == kNoOwner) {
             m_lostAt = change.at;
             return false; // the viewers look, and find nothing
         }
         std::optional<std::chrono::milliseconds> lostAt = std::exchange(m_lostAt, std::nullopt);
-        // SameOwnershipSeen: a viewer that joined meanwhile has looked at
-        // this ownership already.
-        if (change.ownership == m_lastPassed)
-            return true;
-        // ManagerTookOver: an owner that takes over right after the last one
-        // went away, offering the text last read, is a clipboard manager
-        // keeping that text, not a new copy.
-        if (lostAt && change.at - *lostAt <= kTakeOverTime && contents.text && m_lastText
-            && TextPrint::Of(*contents.text) == *m_lastText) {
-            m_lastPassed = change.ownership;
-            m_known = { contents.ownership, contents.offersText, contents.offersImage, std::nullopt };
-            return true;
-        }
-        return false;
+        if (!lostAt || change.at - *lostAt > kTakeOverTime || !contents.text || !m_lastText
+            || TextPrint::Of(*contents.text) != *m_lastText)
+            return false;
+        m_known = { contents.ownership, contents.offersText, contents.offersImage, std::nullopt };
+        return true;
     }
 
     void PassOn(Contents contents)
     {
-        m_lastPassed = contents.ownership;
         Remember(contents);
         std::optional<Contents> outer = std::exchange(m_delivered, std::move(contents));
         bool wasDelivering = std::exchange(m_delivering, true);
@@ -266,7 +282,6 @@ private:
     bool m_open = false;
 
     Ownership m_latest = kNoOwner;       // the ownership reported last
-    Ownership m_lastPassed = kNoOwner;   // the ownership the viewers looked at last
     std::deque<Pending> m_queue;         // only the newest may still wait for its contents
     bool m_deliveryScheduled = false;
     bool m_delivering = false;

@@ -71,13 +71,16 @@ public:
     // ownership current at the start.
     virtual Ownership Start(Listener& listener) = 0;
     // Learns what `ownership` offers and, when that is text, transfers the
-    // text; answers with exactly one Fetched. A Fetch or FetchNow of another
-    // ownership abandons this one, which is then not answered.
+    // text; answers with exactly one Fetched. A Fetch of another ownership,
+    // or a FetchNow, abandons this one, which is then not answered.
     virtual void Fetch(Ownership ownership) = 0;
-    // The same, waiting for the answer, for a caller that needs the contents
-    // before it returns. Gives up after the same timeout a Fetch has; when
-    // the ownership ends meanwhile, the answer offers nothing.
-    virtual Contents FetchNow(Ownership ownership) = 0;
+    // The contents of whatever owns the clipboard now, waited for, for a
+    // caller that needs them before it returns; the answer's `ownership`
+    // says which ownership that is, and changes up to it that have not been
+    // reported yet are not reported any more. Gives up after the same
+    // timeout a Fetch has; when the ownership ends meanwhile, the answer
+    // offers nothing. Abandons a Fetch under way.
+    virtual Contents FetchNow() = 0;
 };
 
 // Provided by the toolkit layer: its event loop, and the backend that suits

@@ -97,10 +97,12 @@ bool HeadlessSway::Command(const std::string& command) const
 
 bool HeadlessSway::Focus(const std::string& title) const { return Command("[title=\"^" + title + "$\"] focus"); }
 
+std::string HeadlessSway::Tree() const { return Run(Environment() + " swaymsg -t get_tree").output; }
+
 std::string HeadlessSway::FocusedWindow() const
 {
     // The focused node's name follows its "focused" key in swaymsg's output.
-    std::string tree = Run(Environment() + " swaymsg -t get_tree").output;
+    std::string tree = Tree();
     size_t focused = tree.find("\"focused\": true");
     size_t name = tree.find("\"name\": \"", focused);
     if (focused == std::string::npos || name == std::string::npos)

@@ -38,6 +38,8 @@ public:
     // Gives the keyboard focus to the window titled exactly `title`; false
     // when sway found none.
     bool Focus(const std::string& title) const;
+    // sway's tree of outputs, workspaces and windows, as swaymsg prints it.
+    std::string Tree() const;
     // The title of the window that has the focus.
     std::string FocusedWindow() const;
 

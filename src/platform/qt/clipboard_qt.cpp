@@ -92,14 +92,16 @@ public:
 
     void Fetch(Ownership ownership) override
     {
-        m_loop.Later(std::chrono::milliseconds(0),
-            [this, contents = FetchNow(ownership)]() mutable { m_listener->Fetched(std::move(contents)); });
-    }
-
-    Contents FetchNow(Ownership ownership) override
-    {
         Contents contents = ReadQtClipboard();
         contents.ownership = ownership;
+        m_loop.Later(std::chrono::milliseconds(0),
+            [this, contents = std::move(contents)]() mutable { m_listener->Fetched(std::move(contents)); });
+    }
+
+    Contents FetchNow() override
+    {
+        Contents contents = ReadQtClipboard();
+        contents.ownership = m_current;
         return contents;
     }
 
@@ -116,12 +118,7 @@ class DeafBackend final : public Backend {
 public:
     Ownership Start(Listener&) override { return kNoOwner; }
     void Fetch(Ownership) override { }
-    Contents FetchNow(Ownership ownership) override
-    {
-        Contents contents;
-        contents.ownership = ownership;
-        return contents;
-    }
+    Contents FetchNow() override { return {}; }
 };
 
 xcb_connection_t* ToolkitXcbConnection()

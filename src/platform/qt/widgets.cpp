@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -128,6 +129,17 @@ void ListBoxWidget::mousePressEvent(QMouseEvent* event)
         return;
     }
     QListView::mousePressEvent(event);
+}
+
+void ListBoxWidget::keyPressEvent(QKeyEvent* event)
+{
+    // The program never changes the clipboard; a list box has no copy
+    // command.
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 ComboBoxWidget::ComboBoxWidget(QWidget* parent, bool sorted)

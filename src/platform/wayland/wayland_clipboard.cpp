@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <deque>
-#include <functional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -48,9 +47,7 @@ public:
     Ownership Start(Listener& listener) override
     {
         m_listener = &listener;
-        m_clipboard->OnSelectionChanged([this] {
-            Report([this, change = Change { Current(), Now() }] { m_listener->Changed(change); });
-        });
+        m_clipboard->OnSelectionChanged([this] { Tell({ Change { Current(), Now() }, std::nullopt }); });
         m_loop.Watch(m_clipboard->Fd(), [this] {
             if (!m_clipboard->Dispatch()) {
                 // The compositor is gone or took the clipboard back: there
@@ -65,7 +62,7 @@ public:
     {
         Begin(ownership);
         if (!m_transfer) {
-            Report([this, contents = Offered(ownership)]() mutable { m_listener->Fetched(std::move(contents)); });
+            Tell({ std::nullopt, Offered(ownership) });
             return;
         }
         m_loop.Watch(m_transfer->fd, [this] {
@@ -75,8 +72,13 @@ public:
         ScheduleTimeout();
     }
 
-    Contents FetchNow(Ownership ownership) override
+    Contents FetchNow() override
     {
+        // Whatever the compositor has not told yet comes first; the changes
+        // up to now are then no news.
+        m_clipboard->Roundtrip();
+        std::erase_if(m_reports, [](const Report& report) { return report.change.has_value(); });
+        Ownership ownership = Current();
         Begin(ownership);
         if (!m_transfer)
             return Offered(ownership);
@@ -98,6 +100,12 @@ public:
 
 private:
     enum class Progress { More, Done, Failed };
+
+    // A change or the answer to a Fetch, on its way to the listener.
+    struct Report {
+        std::optional<Change> change;
+        std::optional<Contents> answer;
+    };
 
     struct Transfer {
         Contents contents; // what is known so far
@@ -178,7 +186,7 @@ private:
     {
         Contents contents = Outcome(progress);
         Abandon();
-        Report([this, contents = std::move(contents)]() mutable { m_listener->Fetched(std::move(contents)); });
+        Tell({ std::nullopt, std::move(contents) });
     }
 
     void ScheduleTimeout()
@@ -205,18 +213,21 @@ private:
 
     // Changes and answers reach the listener from the event loop, in the
     // order they came about, never from inside a call to the backend.
-    void Report(std::function<void()> event)
+    void Tell(Report report)
     {
-        m_reports.push_back(std::move(event));
+        m_reports.push_back(std::move(report));
         if (m_reportScheduled)
             return;
         m_reportScheduled = true;
         m_loop.Later(std::chrono::milliseconds(0), [this] {
             m_reportScheduled = false;
             while (!m_reports.empty()) {
-                std::function<void()> next = std::move(m_reports.front());
+                Report next = std::move(m_reports.front());
                 m_reports.pop_front();
-                next();
+                if (next.change)
+                    m_listener->Changed(*next.change);
+                else
+                    m_listener->Fetched(std::move(*next.answer));
             }
         });
     }
@@ -225,7 +236,7 @@ private:
     std::unique_ptr<wayland::DataControlClipboard> m_clipboard;
     Listener* m_listener = nullptr;
     std::unique_ptr<Transfer> m_transfer;
-    std::deque<std::function<void()>> m_reports;
+    std::deque<Report> m_reports;
     bool m_reportScheduled = false;
 };
 

@@ -75,12 +75,14 @@ struct TextTargets {
 
 // One ownership's contents on their way: its targets and its text, asked
 // for together so that a one-transfer owner is asked for the text once.
-// Each transfer has a window of its own, so nothing an abandoned one still
-// sends can reach a later one.
+// Each transfer has windows of its own, so nothing an abandoned one still
+// sends can reach a later one; and the text has its own window because some
+// owners (xclip) take any property deleted on it for the next piece's cue.
 struct Transfer {
     Ownership ownership = kNoOwner;
     xcb_timestamp_t time = XCB_CURRENT_TIME;
-    xcb_window_t window = XCB_NONE;
+    xcb_window_t targetsWindow = XCB_NONE;
+    xcb_window_t textWindow = XCB_NONE;
     Part targetsPart = Part::Waiting;
     std::vector<xcb_atom_t> targets;
     Part textPart = Part::Waiting;
@@ -145,14 +147,10 @@ public:
         xcb_xfixes_select_selection_input(m_connection, m_eventWindow, m_clipboard,
             XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
                 | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-        xcb_get_selection_owner_cookie_t cookie = xcb_get_selection_owner(m_connection, m_clipboard);
-        ReplyPtr<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(m_connection, cookie, nullptr));
-        // Changes the server reported before it answered are in that answer.
-        m_ignoreChangesBefore = cookie.sequence;
-        m_current = owner && owner->owner != XCB_NONE ? NewOwnership(owner->owner, XCB_CURRENT_TIME) : kNoOwner;
+        AskWhoOwns();
         m_loop.Watch(xcb_get_file_descriptor(m_connection), [this] { Dispatch(); });
         m_watching = true;
-        DispatchSoon(); // what came in while waiting for that answer
+        DispatchSoon(); // what came in while waiting for the answer
         return m_current;
     }
 
@@ -166,9 +164,13 @@ public:
         ScheduleTimeout();
     }
 
-    Contents FetchNow(Ownership ownership) override
+    Contents FetchNow() override
     {
-        if (ownership == m_current && IsToolkitWindow(m_currentOwner) && m_readOwn) {
+        Abandon();
+        AskWhoOwns();
+        DispatchSoon(); // the changes held back meanwhile
+        Ownership ownership = m_current;
+        if (IsToolkitWindow(m_currentOwner) && m_readOwn) {
             Contents contents = m_readOwn();
             contents.ownership = ownership;
             return contents;
@@ -184,7 +186,7 @@ public:
             // call.
             while (EventPtr event { xcb_poll_for_event(m_connection) }) {
                 if (IsChange(*event)) {
-                    if (ChangeOf(*event) != ownership)
+                    if (IsNews(*event) && ChangeOf(*event) != ownership)
                         Abandon(); // the owner is gone: there is nothing to read
                     m_held.push_back(std::move(event));
                 } else {
@@ -209,7 +211,6 @@ public:
         Contents contents = m_answerNow ? std::move(*m_answerNow) : NothingOf(ownership);
         m_answerNow.reset();
         Abandon();
-        DispatchSoon();
         return contents;
     }
 
@@ -242,6 +243,25 @@ private:
     {
         return m_toolkitMask && window != XCB_NONE && (window & ~m_toolkitMask) == m_toolkitBase;
     }
+
+    // Changes the server made before it answered are in the answer, so they
+    // are not reported. The owner's time stamp stays unknown.
+    void AskWhoOwns()
+    {
+        xcb_get_selection_owner_cookie_t cookie = xcb_get_selection_owner(m_connection, m_clipboard);
+        ReplyPtr<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(m_connection, cookie, nullptr));
+        m_newsFrom = cookie.sequence;
+        xcb_window_t owner = reply ? reply->owner : XCB_NONE;
+        if (owner == XCB_NONE) {
+            m_current = kNoOwner;
+            m_currentOwner = XCB_NONE;
+        } else if (m_current == kNoOwner || owner != m_currentOwner) {
+            m_current = NewOwnership(owner, XCB_CURRENT_TIME);
+        }
+        m_currentTime = XCB_CURRENT_TIME;
+    }
+
+    bool IsNews(const xcb_generic_event_t& event) const { return int32_t(event.full_sequence - m_newsFrom) >= 0; }
 
     Ownership NewOwnership(xcb_window_t owner, xcb_timestamp_t time)
     {
@@ -297,7 +317,7 @@ private:
     void HandleChange(const xcb_generic_event_t& event)
     {
         const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
-        if (notify.selection != m_clipboard || int32_t(event.full_sequence - m_ignoreChangesBefore) < 0)
+        if (notify.selection != m_clipboard || !IsNews(event))
             return;
         Ownership ownership = ChangeOf(event);
         if (ownership == kNoOwner) {
@@ -320,8 +340,9 @@ private:
         Transfer& transfer = *m_transfer;
         transfer.ownership = ownership;
         transfer.time = m_currentTime;
-        transfer.window = MakeWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
-        xcb_convert_selection(m_connection, transfer.window, m_clipboard, m_targets, m_targetsProperty, transfer.time);
+        transfer.targetsWindow = MakeWindow(0);
+        transfer.textWindow = MakeWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
+        xcb_convert_selection(m_connection, transfer.targetsWindow, m_clipboard, m_targets, m_targetsProperty, transfer.time);
         AskForText(m_text.utf8);
     }
 
@@ -330,7 +351,7 @@ private:
         Transfer& transfer = *m_transfer;
         transfer.textTarget = target;
         transfer.tried.push_back(target);
-        xcb_convert_selection(m_connection, transfer.window, m_clipboard, target, m_textProperty, transfer.time);
+        xcb_convert_selection(m_connection, transfer.textWindow, m_clipboard, target, m_textProperty, transfer.time);
         xcb_flush(m_connection);
     }
 
@@ -338,7 +359,8 @@ private:
     {
         if (!m_transfer)
             return;
-        xcb_destroy_window(m_connection, m_transfer->window);
+        xcb_destroy_window(m_connection, m_transfer->targetsWindow);
+        xcb_destroy_window(m_connection, m_transfer->textWindow);
         xcb_flush(m_connection);
         m_transfer.reset();
     }
@@ -369,17 +391,15 @@ private:
         switch (event.response_type & 0x7F) {
         case XCB_SELECTION_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
-            if (notify.requestor != m_transfer->window)
-                return;
-            if (notify.target == m_targets)
+            if (notify.requestor == m_transfer->targetsWindow && notify.target == m_targets)
                 TargetsArrived(notify.property != XCB_NONE);
-            else if (notify.target == m_transfer->textTarget && m_transfer->textPart == Part::Waiting && !m_transfer->incremental)
+            else if (notify.requestor == m_transfer->textWindow && notify.target == m_transfer->textTarget && m_transfer->textPart == Part::Waiting && !m_transfer->incremental)
                 TextArrived(notify.property != XCB_NONE);
             break;
         }
         case XCB_PROPERTY_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-            if (notify.window == m_transfer->window && notify.atom == m_textProperty
+            if (notify.window == m_transfer->textWindow && notify.atom == m_textProperty
                 && notify.state == XCB_PROPERTY_NEW_VALUE && m_transfer->incremental)
                 ChunkArrived();
             break;
@@ -391,12 +411,12 @@ private:
 
     // Reads a property whole and deletes it, which for an incremental
     // transfer asks the owner for the next piece.
-    bool TakeProperty(xcb_atom_t property, xcb_atom_t& type, std::string& bytes)
+    bool TakeProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t& type, std::string& bytes)
     {
         uint32_t offset = 0;
         while (true) {
             ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection,
-                xcb_get_property(m_connection, 1, m_transfer->window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, 0x1FFFFFFF),
+                xcb_get_property(m_connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, 0x1FFFFFFF),
                 nullptr));
             if (!reply)
                 return false;
@@ -417,7 +437,7 @@ private:
         xcb_atom_t type = XCB_NONE;
         std::string bytes;
         transfer.targetsPart = Part::Failed;
-        if (answered && TakeProperty(m_targetsProperty, type, bytes) && type == XCB_ATOM_ATOM) {
+        if (answered && TakeProperty(transfer.targetsWindow, m_targetsProperty, type, bytes) && type == XCB_ATOM_ATOM) {
             transfer.targets.resize(bytes.size() / sizeof(xcb_atom_t));
             std::memcpy(transfer.targets.data(), bytes.data(), transfer.targets.size() * sizeof(xcb_atom_t));
             transfer.targetsPart = Part::Had;
@@ -432,7 +452,7 @@ private:
         Transfer& transfer = *m_transfer;
         xcb_atom_t type = XCB_NONE;
         std::string bytes;
-        if (!answered || !TakeProperty(m_textProperty, type, bytes)) {
+        if (!answered || !TakeProperty(transfer.textWindow, m_textProperty, type, bytes)) {
             transfer.textPart = Part::Failed;
             return TryAnotherText();
         }
@@ -457,10 +477,15 @@ private:
         Transfer& transfer = *m_transfer;
         xcb_atom_t type = XCB_NONE;
         std::string bytes;
-        if (!TakeProperty(m_textProperty, type, bytes)) {
+        if (!TakeProperty(transfer.textWindow, m_textProperty, type, bytes)) {
             transfer.textPart = Part::Failed;
             return MaybeFinish();
         }
+        // A piece written in several steps is announced once per step, and
+        // the first read took it whole; the end is an empty piece that
+        // exists, not a missing one.
+        if (type == XCB_NONE)
+            return;
         if (!bytes.empty()) {
             transfer.text += bytes;
             transfer.textType = type;
@@ -560,7 +585,7 @@ private:
     std::unordered_map<xcb_atom_t, std::string> m_atomNames;
     uint8_t m_xfixesEvent = 0;
     xcb_window_t m_eventWindow = XCB_NONE;
-    uint32_t m_ignoreChangesBefore = 0;
+    uint32_t m_newsFrom = 0; // the first event sequence number not yet known of
 
     Ownership m_lastOwnership = kNoOwner;
     Ownership m_current = kNoOwner;

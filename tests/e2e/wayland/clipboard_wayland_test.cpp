@@ -44,14 +44,14 @@ void ExpectCountSettlesAt(CMainDlg& window, int count)
 class OtherWindow {
 public:
     OtherWindow()
-        : m_terminal("foot --title=other sleep 600")
+        : m_terminal({ "foot", "--title=other", "sleep", "600" })
     {
         m_up = Eventually([] { return e2e::Sway()->FocusedWindow() == "other"; });
     }
     bool Up() const { return m_up; }
 
 private:
-    e2e::BackgroundCommand m_terminal;
+    e2e::Process m_terminal;
     bool m_up = false;
 };
 
@@ -167,7 +167,7 @@ TEST(WaylandClipboard, TextThatIsAnnouncedButNeverDeliveredSaysGetDataFailed)
     for (const char* refusal : { "close", "silent" }) {
         SCOPED_TRACE(refusal);
         MessageBoxRecorder boxes;
-        e2e::BackgroundCommand owner(std::string(LINKWEIR_REFUSING_OWNER) + " " + refusal);
+        e2e::Process owner({ LINKWEIR_REFUSING_OWNER, refusal });
         PumpUntil([&] { return !boxes.Boxes().empty(); }, 15000);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].text.str(), "GetData Failed");
@@ -209,4 +209,18 @@ TEST(XWaylandClipboard, TheProgramsOwnCopiesAreCaughtAndKeyPressesAddNothing)
     for (Qt::Key key : { Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_A })
         QTest::keyClick(description, key);
     ExpectCountSettlesAt(*window, 1);
+
+    // The list has no copy command: its entry does not come back as a copy.
+    QWidget* list = WidgetOf(window->m_listUrls.m_hWnd);
+    list->setFocus();
+    window->m_listUrls.SetCurSel(0);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Insert, Qt::ControlModifier);
+    ExpectCountSettlesAt(*window, 1);
+
+    // Copying the same text again from the program itself is a copy.
+    description->setFocus();
+    QTest::keyClick(description, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(description, Qt::Key_C, Qt::ControlModifier);
+    ExpectCountSettlesAt(*window, 2);
 }

@@ -12,7 +12,7 @@ namespace {
 
 int WindowsTitled(const std::string& title)
 {
-    std::string tree = e2e::Run(e2e::Sway()->Environment() + " swaymsg -t get_tree").output;
+    std::string tree = e2e::Sway()->Tree();
     int count = 0;
     for (size_t at = tree.find("\"name\": \"" + title + "\""); at != std::string::npos; at = tree.find("\"name\": \"" + title + "\"", at + 1))
         ++count;
@@ -23,7 +23,7 @@ int WindowsTitled(const std::string& title)
 // Wayland client, "xwayland" for an X11 one.
 std::string ShellOf(const std::string& title)
 {
-    std::string tree = e2e::Run(e2e::Sway()->Environment() + " swaymsg -t get_tree").output;
+    std::string tree = e2e::Sway()->Tree();
     size_t node = tree.find("\"name\": \"" + title + "\"");
     size_t shell = tree.find("\"shell\": \"", node);
     if (node == std::string::npos || shell == std::string::npos)
@@ -72,8 +72,8 @@ public:
     {
         std::filesystem::create_directories(m_runtime);
         chmod(m_runtime.c_str(), 0700);
-        m_weston = std::make_unique<e2e::BackgroundCommand>("env XDG_RUNTIME_DIR='" + m_runtime
-            + "' weston --backend=headless-backend.so --socket=weston --idle-time=0");
+        m_weston = std::make_unique<e2e::Process>(std::vector<std::string> { "env", "XDG_RUNTIME_DIR=" + m_runtime, "weston",
+            "--backend=headless-backend.so", "--socket=weston", "--idle-time=0" });
         m_up = e2e::WaitUntil([&] { return std::filesystem::exists(Socket()); });
     }
     bool Up() const { return m_up; }
@@ -82,7 +82,7 @@ public:
 private:
     e2e::TempDir m_dir;
     std::string m_runtime;
-    std::unique_ptr<e2e::BackgroundCommand> m_weston;
+    std::unique_ptr<e2e::Process> m_weston;
     bool m_up = false;
 };
 

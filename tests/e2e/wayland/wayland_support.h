@@ -1,15 +1,16 @@
 #pragma once
 
 // Helpers for the tests under a headless sway: the compositor the test
-// program brought up, and other programs run in the background against it.
+// program brought up, and other programs on its clipboard. Programs the
+// tests start find the compositor through the environment.
 
 #include "e2e/e2e_support.h"
 #include "e2e/headless_sway.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <unistd.h>
 
 namespace e2e {
@@ -18,35 +19,16 @@ namespace e2e {
 HeadlessSway* Sway();
 std::string SwayProblem();
 
-// A command run in the background under the compositor, ended by its pid
-// at the end of its scope (if it has not ended by itself).
-class BackgroundCommand {
-public:
-    explicit BackgroundCommand(const std::string& command);
-    ~BackgroundCommand();
-    BackgroundCommand(const BackgroundCommand&) = delete;
-    BackgroundCommand& operator=(const BackgroundCommand&) = delete;
-
-    pid_t Pid() const { return m_pid; }
-    bool Running();
-    void End();
-
-private:
-    pid_t m_pid = -1;
-    bool m_reaped = false;
-};
-
 // Another program holding the clipboard with `bytes` as `type` (wl-copy
 // picks text types itself when none is given), until it ends.
 class CopiedBy {
 public:
     explicit CopiedBy(const std::string& bytes, const std::string& type = {});
-    bool Running() { return m_owner.Running(); }
-    void End() { m_owner.End(); }
+    void End() { m_owner->Kill(); }
 
 private:
     TempDir m_dir;
-    BackgroundCommand m_owner;
+    std::unique_ptr<Process> m_owner;
 };
 
 }

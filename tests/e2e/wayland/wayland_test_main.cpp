@@ -41,6 +41,7 @@ int main(int argc, char** argv)
     e2e::HeadlessSway sway(xwayland ? e2e::HeadlessSway::Kind::WithXWayland : e2e::HeadlessSway::Kind::PureWayland);
     e2e::g_sway = &sway;
     if (sway.Running()) {
+        // Read by Qt, and by the programs the tests start.
         setenv("WAYLAND_DISPLAY", sway.WaylandDisplay().c_str(), 1);
         if (xwayland)
             setenv("DISPLAY", sway.XDisplay().c_str(), 1);
