@@ -69,6 +69,7 @@ public:
             if (Progress progress = Read(); progress != Progress::More)
                 Finish(progress);
         });
+        m_transfer->watched = true;
         ScheduleTimeout();
     }
 
@@ -108,10 +109,11 @@ private:
     };
 
     struct Transfer {
+        unsigned number = 0;
         Contents contents; // what is known so far
         int fd = -1;
         std::string received;
-        unsigned deadline = 0; // which of the scheduled timeouts counts
+        std::chrono::steady_clock::time_point lastHeard = std::chrono::steady_clock::now();
         bool watched = false;
     };
 
@@ -140,6 +142,7 @@ private:
         if (fd < 0)
             return; // announced, and not to be had
         m_transfer = std::make_unique<Transfer>();
+        m_transfer->number = ++m_transfers;
         m_transfer->contents = std::move(contents);
         m_transfer->fd = fd;
     }
@@ -151,8 +154,7 @@ private:
             ssize_t got = read(m_transfer->fd, buffer, sizeof buffer);
             if (got > 0) {
                 m_transfer->received.append(buffer, static_cast<size_t>(got));
-                if (m_transfer->watched)
-                    ScheduleTimeout();
+                m_transfer->lastHeard = std::chrono::steady_clock::now();
                 continue;
             }
             if (got == 0)
@@ -189,15 +191,16 @@ private:
         Tell({ std::nullopt, std::move(contents) });
     }
 
-    void ScheduleTimeout()
+    void ScheduleTimeout(std::chrono::milliseconds delay = kTransferTimeout)
     {
-        m_transfer->watched = true;
-        unsigned deadline = ++m_transfer->deadline;
-        Ownership ownership = m_transfer->contents.ownership;
-        m_loop.Later(kTransferTimeout, [this, ownership, deadline] {
-            if (!m_transfer || m_transfer->contents.ownership != ownership || m_transfer->deadline != deadline)
+        m_loop.Later(delay, [this, number = m_transfer->number] {
+            if (!m_transfer || m_transfer->number != number)
                 return;
-            Finish(Progress::Failed);
+            auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_transfer->lastHeard);
+            if (silent < kTransferTimeout)
+                ScheduleTimeout(kTransferTimeout - silent);
+            else
+                Finish(Progress::Failed);
         });
     }
 
@@ -236,6 +239,7 @@ private:
     std::unique_ptr<wayland::DataControlClipboard> m_clipboard;
     Listener* m_listener = nullptr;
     std::unique_ptr<Transfer> m_transfer;
+    unsigned m_transfers = 0; // transfers begun, to tell a timeout's own from a later one
     std::deque<Report> m_reports;
     bool m_reportScheduled = false;
 };
