@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# How long another program's copy waits until it is read. xclip serves one
-# transfer (-loops 1) and exits, so the time from its start to its exit is
-# the time the watcher took to notice the copy and read it. Measured on one
-# private X server in one run, for Linkweir and its peers in turn: xclipboard,
-# CopyQ and a bare Qt watcher. Prints median and p90 per watcher and text,
-# and each one's ratio to xclipboard.
+# How long another program's copy waits until it is read, measured two ways
+# on one private X server in one run, for Linkweir and its peers in turn
+# (xclipboard, CopyQ, a bare Qt watcher):
+#   xclip   xclip serves one transfer (-loops 1) and exits: the time from its
+#           start to its exit, process start included;
+#   owner   timed_copier takes the clipboard as a new owner for each copy and
+#           times from that until its one transfer has been read.
+# Short texts and 1 MB texts (sent in pieces). Prints median and p90 per
+# watcher, text and way, and each one's ratio to xclipboard.
 #
 #   bench/capture_latency.sh [copies]      (default 30 copies per text)
 set -euo pipefail
@@ -107,22 +110,25 @@ for watcher in "${watchers[@]}"; do
     start_watcher "$watcher"
     for size in short long; do
         one_copy "$work/$size-0.txt" >/dev/null # warm-up
-        : >"$work/$watcher-$size.times"
+        : >"$work/$watcher-$size-xclip.times"
         for i in $(seq 1 "$copies"); do
-            one_copy "$work/$size-$i.txt" >>"$work/$watcher-$size.times"
+            one_copy "$work/$size-$i.txt" >>"$work/$watcher-$size-xclip.times"
             sleep 0.05
         done
+        "$LINKWEIR_BUILD/bin/timed_copier" "$work/$size-0.txt" "$copies" >"$work/$watcher-$size-owner.times"
     done
     stop_watcher
 done
 
-printf '%-11s %-6s %9s %9s %7s %14s %11s\n' watcher text median_ms p90_ms missed median/xclipb p90/xclipb
-for size in short long; do
-    read -r base_median base_p90 _ < <(summary "$work/xclipboard-$size.times")
-    for watcher in "${watchers[@]}"; do
-        read -r median p90 missed < <(summary "$work/$watcher-$size.times")
-        awk -v w="$watcher" -v s="$size" -v m="$median" -v p="$p90" -v x="$missed" -v bm="$base_median" -v bp="$base_p90" \
-            'BEGIN { rm = (m == "-" || bm == "-") ? "-" : sprintf("%.2f", m / bm); rp = (p == "-" || bp == "-") ? "-" : sprintf("%.2f", p / bp);
-                     printf "%-11s %-6s %9s %9s %7s %14s %11s\n", w, s, m, p, x, rm, rp }'
+printf '%-11s %-6s %-6s %9s %9s %7s %14s %11s\n' watcher text way median_ms p90_ms missed median/xclipb p90/xclipb
+for way in xclip owner; do
+    for size in short long; do
+        read -r base_median base_p90 _ < <(summary "$work/xclipboard-$size-$way.times")
+        for watcher in "${watchers[@]}"; do
+            read -r median p90 missed < <(summary "$work/$watcher-$size-$way.times")
+            awk -v w="$watcher" -v s="$size" -v way="$way" -v m="$median" -v p="$p90" -v x="$missed" -v bm="$base_median" -v bp="$base_p90" \
+                'BEGIN { rm = (m == "-" || bm == "-") ? "-" : sprintf("%.2f", m / bm); rp = (p == "-" || bp == "-") ? "-" : sprintf("%.2f", p / bp);
+                         printf "%-11s %-6s %-6s %9s %9s %7s %14s %11s\n", w, s, way, m, p, x, rm, rp }'
+        done
     done
 done

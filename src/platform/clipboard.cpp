@@ -3,9 +3,9 @@
 #include "platform/window.h"
 
 #include <deque>
-#include <utility>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 using namespace clipboard;
 
@@ -27,14 +27,6 @@ constexpr std::chrono::milliseconds kTakeOverTime { 1000 };
 
 constexpr HGLOBAL kTextHandle = 1;
 
-// The contents of an ownership that offers nothing (or is over).
-Contents NothingOf(Ownership ownership)
-{
-    Contents contents;
-    contents.ownership = ownership;
-    return contents;
-}
-
 // The program only reads the clipboard. Each change the backend reports is
 // passed down the viewer chain once, as one WM_DRAWCLIPBOARD, with the
 // contents of that very ownership fetched once beforehand; the viewers'
@@ -51,6 +43,7 @@ public:
         Contents contents = FetchNow();
         std::erase_if(m_queue, [&](const Pending& pending) { return pending.change.ownership == contents.ownership; });
         PassOn(std::move(contents));
+        ScheduleDelivery(); // what changed while it looked (a box open, say)
         return previous;
     }
 

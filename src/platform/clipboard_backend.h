@@ -52,6 +52,14 @@ struct Contents {
     std::optional<std::string> text;
 };
 
+// The contents of an ownership that offers nothing, or is over.
+inline Contents NothingOf(Ownership ownership)
+{
+    Contents contents;
+    contents.ownership = ownership;
+    return contents;
+}
+
 class Backend {
 public:
     class Listener {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <span>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -28,14 +29,6 @@ struct Freed {
 template<typename Reply>
 using ReplyPtr = std::unique_ptr<Reply, Freed<Reply>>;
 using EventPtr = std::unique_ptr<xcb_generic_event_t, Freed<xcb_generic_event_t>>;
-
-// The contents of an ownership that offers nothing (or is over).
-Contents NothingOf(Ownership ownership)
-{
-    Contents contents;
-    contents.ownership = ownership;
-    return contents;
-}
 
 enum class Part { Waiting, Had, Failed };
 
@@ -91,7 +84,7 @@ struct Transfer {
     bool incremental = false;
     xcb_atom_t textType = XCB_NONE;
     std::string text;
-    unsigned deadline = 0; // which of the scheduled timeouts counts
+    unsigned deadline = 0; // which of the timeouts scheduled counts
 };
 
 class X11Clipboard final : public Backend {
@@ -138,6 +131,7 @@ public:
         if (!version)
             return false;
         m_eventWindow = MakeWindow(0);
+        MakeSpareWindows();
         return true;
     }
 
@@ -187,7 +181,7 @@ public:
             while (EventPtr event { xcb_poll_for_event(m_connection) }) {
                 if (IsChange(*event)) {
                     if (IsNews(*event) && ChangeOf(*event) != ownership)
-                        Abandon(); // the owner is gone: there is nothing to read
+                        EndWithWhatCame();
                     m_held.push_back(std::move(event));
                 } else {
                     HandleTransferEvent(*event);
@@ -327,7 +321,7 @@ private:
             m_current = NewOwnership(notify.owner, notify.selection_timestamp);
         }
         if (m_transfer && m_transfer->ownership != m_current)
-            Abandon();
+            EndWithWhatCame();
         m_listener->Changed({ m_current, std::chrono::milliseconds(notify.timestamp) });
     }
 
@@ -340,10 +334,20 @@ private:
         Transfer& transfer = *m_transfer;
         transfer.ownership = ownership;
         transfer.time = m_currentTime;
-        transfer.targetsWindow = MakeWindow(0);
-        transfer.textWindow = MakeWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
-        xcb_convert_selection(m_connection, transfer.targetsWindow, m_clipboard, m_targets, m_targetsProperty, transfer.time);
+        transfer.targetsWindow = std::exchange(m_spareTargetsWindow, XCB_NONE);
+        transfer.textWindow = std::exchange(m_spareTextWindow, XCB_NONE);
+        // The text first: an owner that serves one transfer may quit after
+        // it, and the copier waits the least.
         AskForText(m_text.utf8);
+        xcb_convert_selection(m_connection, transfer.targetsWindow, m_clipboard, m_targets, m_targetsProperty, transfer.time);
+        xcb_flush(m_connection);
+        MakeSpareWindows(); // for the next copy, made while the owner answers this one
+    }
+
+    void MakeSpareWindows()
+    {
+        m_spareTargetsWindow = MakeWindow(0);
+        m_spareTextWindow = MakeWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
     }
 
     void AskForText(xcb_atom_t target)
@@ -352,7 +356,20 @@ private:
         transfer.textTarget = target;
         transfer.tried.push_back(target);
         xcb_convert_selection(m_connection, transfer.textWindow, m_clipboard, target, m_textProperty, transfer.time);
-        xcb_flush(m_connection);
+    }
+
+    // The owner is gone. A text that came whole is kept (a one-transfer
+    // owner quits without answering for its targets); else there is nothing
+    // to read.
+    void EndWithWhatCame()
+    {
+        if (m_transfer->textPart == Part::Had) {
+            if (m_transfer->targetsPart == Part::Waiting)
+                m_transfer->targetsPart = Part::Failed;
+            Finish();
+        } else {
+            Abandon();
+        }
     }
 
     void Abandon()
@@ -367,10 +384,9 @@ private:
 
     void ScheduleTimeout()
     {
-        unsigned deadline = ++m_transfer->deadline;
-        Ownership ownership = m_transfer->ownership;
-        m_loop.Later(kTransferTimeout, [this, ownership, deadline] {
-            if (m_transfer && m_transfer->ownership == ownership && m_transfer->deadline == deadline)
+        unsigned deadline = m_transfer->deadline = ++m_deadlines;
+        m_loop.Later(kTransferTimeout, [this, deadline] {
+            if (m_transfer && m_transfer->deadline == deadline)
                 TimeOut();
         });
     }
@@ -509,7 +525,9 @@ private:
                 bool tried = std::find(transfer.tried.begin(), transfer.tried.end(), target) != transfer.tried.end();
                 if (offered && !tried) {
                     transfer.textPart = Part::Waiting;
-                    return AskForText(target);
+                    AskForText(target);
+                    xcb_flush(m_connection);
+                    return;
                 }
             }
         }
@@ -585,6 +603,8 @@ private:
     std::unordered_map<xcb_atom_t, std::string> m_atomNames;
     uint8_t m_xfixesEvent = 0;
     xcb_window_t m_eventWindow = XCB_NONE;
+    xcb_window_t m_spareTargetsWindow = XCB_NONE;
+    xcb_window_t m_spareTextWindow = XCB_NONE;
     uint32_t m_newsFrom = 0; // the first event sequence number not yet known of
 
     Ownership m_lastOwnership = kNoOwner;
@@ -593,6 +613,7 @@ private:
     xcb_timestamp_t m_currentTime = XCB_CURRENT_TIME;
 
     std::optional<Transfer> m_transfer;
+    unsigned m_deadlines = 0;
     bool m_waiting = false; // inside FetchNow
     std::optional<Contents> m_answerNow;
     std::deque<EventPtr> m_held; // changes seen inside FetchNow, reported afterwards
