@@ -14,13 +14,6 @@ namespace {
 // that came, so a long text sent slowly is not cut off.
 constexpr std::chrono::milliseconds kTransferTimeout { 5000 };
 
-Contents NothingOf(Ownership ownership)
-{
-    Contents contents;
-    contents.ownership = ownership;
-    return contents;
-}
-
 std::chrono::milliseconds Now()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
