@@ -16,10 +16,8 @@ namespace {
 
 struct Globals {
     wl_seat* seat = nullptr;
-    uint32_t seatName = 0;
     uint32_t extName = 0;
     uint32_t wlrName = 0;
-    uint32_t wlrVersion = 0;
 };
 
 void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
@@ -28,7 +26,6 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
     // The first seat is the user's; a second one (rare) has a clipboard of its own.
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals->seat) {
         globals->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        globals->seatName = name;
     } else if (std::strcmp(interface, "ext_data_control_manager_v1") == 0) {
         globals->extName = name;
     } else if (std::strcmp(interface, WlrDataControl::kName) == 0) {

@@ -8,9 +8,10 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <memory>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using ::testing::ElementsAre;
 
@@ -82,7 +83,8 @@ TEST(WaylandClipboard, BackgroundCopiesAreCaughtOnceEachAndFocusChangesAddNothin
         QTest::keyClick(list, key);
     ExpectCountSettlesAt(*window, 3);
 
-    // The same text copied again is a copy like any other.
+    // The same text copied again, now while the window has the focus, is a
+    // copy like any other, caught once.
     e2e::CopiedBy again("see http://one.example/\n");
     ExpectCountSettlesAt(*window, 4);
     EXPECT_THAT(ListEntries(*window), ElementsAre("ftp://two.example/f", "http://one.example/", "http://one.example/",
