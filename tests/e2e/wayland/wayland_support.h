@@ -6,12 +6,12 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/headless_sway.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace e2e {
 
@@ -33,10 +33,9 @@ private:
 
 }
 
-// sway will not run as root; the tests run as an ordinary user.
-#define REQUIRE_SWAY()                                                   \
-    do {                                                                 \
-        if (geteuid() == 0)                                              \
-            GTEST_SKIP() << "sway does not run as root";                 \
-        ASSERT_NE(e2e::Sway(), nullptr) << e2e::SwayProblem();           \
+// sway refuses to run as root: these tests run as an ordinary user.
+#define REQUIRE_SWAY()                                         \
+    do {                                                       \
+        ASSERT_UNPRIVILEGED();                                 \
+        ASSERT_NE(e2e::Sway(), nullptr) << e2e::SwayProblem(); \
     } while (false)
