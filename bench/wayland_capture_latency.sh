@@ -12,6 +12,7 @@
 # sway does not run as root; as root the measuring part runs as nobody.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/latency_common.sh"
 
 copies=${1:-30}
 if [ "$(id -u)" -eq 0 ]; then
@@ -75,38 +76,9 @@ stop_watcher() {
 
 # One copy: milliseconds from wl-copy's start to its exit, or "missed" when
 # nobody read it within five seconds.
-one_copy() {
-    local file=$1 start end
-    start=$EPOCHREALTIME
-    if timeout 5 wl-copy --foreground --paste-once <"$file" >/dev/null 2>&1; then
-        end=$EPOCHREALTIME
-        awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) * 1000 }'
-    else
-        echo missed
-    fi
-}
+one_copy() { time_copy timeout 5 sh -c 'exec wl-copy --foreground --paste-once <"$1"' sh "$1"; }
 
-# Prints "median p90 missed" of the times in file $1.
-summary() {
-    local missed
-    missed=$(grep -c missed "$1" || true)
-    grep -v missed "$1" | sort -g | awk -v missed="$missed" '
-        NF { t[++n] = $1 }
-        END {
-            if (n == 0) { print "- - " missed; exit }
-            m = (n % 2) ? t[(n + 1) / 2] : (t[n / 2] + t[n / 2 + 1]) / 2
-            p = t[int(0.9 * n + 0.999)]
-            printf "%.2f %.2f %d\n", m, p, missed
-        }'
-}
-
-# The long text is 1 MB with one address, so that it measures reading the
-# copy rather than filling the list.
-for i in $(seq 0 "$copies"); do
-    printf 'see https://short.example/page?copy=%s\n' "$i" >"$work/short-$i.txt"
-    awk -v copy="$i" 'BEGIN { print "see https://long.example/" copy; line = ""; while (length(line) < 99) line = line "x"; for (i = 0; i < 10485; i++) print line }' \
-        >"$work/long-$i.txt"
-done
+for i in $(seq 0 "$copies"); do make_texts "$i"; done
 
 watchers=(linkweir wl-paste)
 for watcher in "${watchers[@]}"; do
