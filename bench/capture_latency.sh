@@ -12,6 +12,7 @@
 #   bench/capture_latency.sh [copies]      (default 30 copies per text)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/latency_common.sh"
 
 copies=${1:-30}
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
@@ -69,40 +70,8 @@ stop_watcher() {
 
 # One copy: milliseconds from xclip's start to its exit, or "missed" when
 # nobody read it within five seconds.
-one_copy() {
-    local file=$1 start end
-    start=$EPOCHREALTIME
-    if timeout 5 xclip -selection clipboard -i -loops 1 -quiet "$file" >/dev/null 2>&1; then
-        end=$EPOCHREALTIME
-        awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) * 1000 }'
-    else
-        echo missed
-    fi
-}
+one_copy() { time_copy timeout 5 xclip -selection clipboard -i -loops 1 -quiet "$1"; }
 
-# Prints "median p90 missed" of the times in file $1.
-summary() {
-    local times
-    times=$(grep -v missed "$1" | sort -g || true)
-    local missed
-    missed=$(grep -c missed "$1" || true)
-    echo "$times" | awk -v missed="$missed" '
-        NF { t[++n] = $1 }
-        END {
-            if (n == 0) { print "- - " missed; exit }
-            m = (n % 2) ? t[(n + 1) / 2] : (t[n / 2] + t[n / 2 + 1]) / 2
-            p = t[int(0.9 * n + 0.999)]
-            printf "%.2f %.2f %d\n", m, p, missed
-        }'
-}
-
-# The long text is 1 MB with one address, so that it measures reading the
-# copy rather than filling the list.
-make_texts() {
-    printf 'see https://short.example/page?copy=%s\n' "$1" >"$work/short-$1.txt"
-    awk -v copy="$1" 'BEGIN { print "see https://long.example/" copy; line = ""; while (length(line) < 99) line = line "x"; for (i = 0; i < 10485; i++) print line }' \
-        >"$work/long-$1.txt"
-}
 for i in $(seq 0 "$copies"); do make_texts "$i"; done
 
 watchers=(linkweir xclipboard qt-watcher copyq)

@@ -60,6 +60,9 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 export DISPLAY=":$(head -n 1 "$scratch/display")"
+# The clipboard would be watched through a Wayland desktop the tests run in;
+# the tests that want a compositor start their own.
+unset WAYLAND_DISPLAY WAYLAND_SOCKET
 for _ in $(seq 100); do
     xdpyinfo >/dev/null 2>&1 && break
     sleep 0.1

@@ -274,10 +274,12 @@ TEST(ClipboardEndToEnd, AClipboardManagerKeepingTheTextIsNoNewCopy)
     e2e::CopyText("http://kept.example/\n");
     ASSERT_TRUE(ListReaches(*window, 1));
 
-    // The program copied from quits; a manager takes the clipboard over at
-    // once with the same text.
+    // The program copied from quits; a manager, waiting for that, takes the
+    // clipboard over at once with the same text.
+    auto manager = std::make_unique<e2e::Process>(std::vector<std::string> { LINKWEIR_CLIPBOARD_OWNER, "--when-unowned", "http://kept.example/\n" });
+    ASSERT_TRUE(manager->WaitForOutput("waiting"));
     e2e::QuitLastCopier();
-    e2e::CopyText("http://kept.example/\n");
+    ASSERT_TRUE(manager->WaitForOutput("ready"));
     ProcessEvents(500);
     EXPECT_EQ(window->m_listUrls.GetCount(), 1);
 

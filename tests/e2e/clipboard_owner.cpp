@@ -9,6 +9,8 @@
 //     --again         after the first transfer of the text, take the clipboard
 //                     again with the time stamp it already holds it by
 //     --then TEXT2    at once hand the clipboard to a second window offering TEXT2
+//     --when-unowned  as a clipboard manager does: print "waiting", then take
+//                     the clipboard the moment its owner goes away
 //
 // Prints "ready" once it owns the clipboard; quits when it loses it.
 
@@ -19,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -44,6 +48,15 @@ xcb_window_t MakeWindow()
     return window;
 }
 
+xcb_window_t SelectionOwner(xcb_atom_t selection)
+{
+    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(g_connection,
+        xcb_get_selection_owner(g_connection, selection), nullptr);
+    xcb_window_t owner = reply ? reply->owner : XCB_NONE;
+    std::free(reply);
+    return owner;
+}
+
 // The server's time now, from the notice of a property change.
 xcb_timestamp_t ServerTime(xcb_window_t window)
 {
@@ -66,7 +79,7 @@ int main(int argc, char** argv)
     std::vector<std::string> targetNames;
     bool refuse = false, silent = false, once = false, again = false;
     std::string text, secondText;
-    bool handOver = false;
+    bool handOver = false, whenUnowned = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--target" && i + 1 < argc)
@@ -79,6 +92,8 @@ int main(int argc, char** argv)
             once = true;
         else if (arg == "--again")
             again = true;
+        else if (arg == "--when-unowned")
+            whenUnowned = true;
         else if (arg == "--then" && i + 1 < argc)
             handOver = true, secondText = argv[++i];
         else
@@ -98,15 +113,18 @@ int main(int argc, char** argv)
 
     xcb_window_t first = MakeWindow();
     xcb_window_t second = handOver ? MakeWindow() : XCB_NONE;
+    if (whenUnowned) {
+        std::printf("waiting\n");
+        std::fflush(stdout);
+        while (SelectionOwner(clipboard) != XCB_NONE)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     xcb_timestamp_t time = ServerTime(first);
     xcb_set_selection_owner(g_connection, first, clipboard, time);
     if (handOver)
         xcb_set_selection_owner(g_connection, second, clipboard, XCB_CURRENT_TIME);
-    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(g_connection,
-        xcb_get_selection_owner(g_connection, clipboard), nullptr);
-    if (!owner || owner->owner != (handOver ? second : first))
+    if (SelectionOwner(clipboard) != (handOver ? second : first))
         return 3;
-    std::free(owner);
     std::printf("ready\n");
     std::fflush(stdout);
 

@@ -121,14 +121,16 @@ int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char
         return *answered;
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const char* display = std::getenv("DISPLAY");
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     if (!platform || !*platform) {
-        if (!display || !*display) {
-            std::fprintf(stderr, "linkweir: no display available; run it inside an X11 desktop session (DISPLAY is not set)\n");
+        if ((!display || !*display) && (!waylandDisplay || !*waylandDisplay)) {
+            std::fprintf(stderr, "linkweir: no display available; run it inside an X11 or Wayland desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
             return 1;
         }
-        // The clipboard is watched through X11, which also serves under
-        // XWayland where Wayland would hide other programs' copies.
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        // Where there is an X server (XWayland too) the window stays on X11:
+        // only there can it centre itself and come forward when started
+        // again. The clipboard is watched apart from the window's platform.
+        qputenv("QT_QPA_PLATFORM", display && *display ? "xcb" : "wayland");
     }
 
     g_starting = true;

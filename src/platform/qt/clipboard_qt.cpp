@@ -3,6 +3,7 @@
 // one applies (the offscreen platform of the tests, for one).
 
 #include "platform/clipboard_backend.h"
+#include "platform/wayland/wayland_clipboard.h"
 #include "platform/x11/x11_clipboard.h"
 
 #include <QClipboard>
@@ -12,7 +13,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string>
 
 namespace clipboard {
 namespace {
@@ -26,7 +30,16 @@ public:
         m_notifiers[fd] = std::move(notifier);
     }
 
-    void Unwatch(int fd) override { m_notifiers.erase(fd); }
+    // A backend may stop watching from inside the notifier's own call.
+    void Unwatch(int fd) override
+    {
+        auto found = m_notifiers.find(fd);
+        if (found == m_notifiers.end())
+            return;
+        found->second->setEnabled(false);
+        found->second.release()->deleteLater();
+        m_notifiers.erase(found);
+    }
 
     void Later(std::chrono::milliseconds delay, std::function<void()> task) override
     {
@@ -99,6 +112,15 @@ private:
     QElapsedTimer m_clock;
 };
 
+// Where no copy can be heard of: the window works, the list stays as the
+// user makes it.
+class DeafBackend final : public Backend {
+public:
+    Ownership Start(Listener&) override { return kNoOwner; }
+    void Fetch(Ownership) override { }
+    Contents FetchNow() override { return {}; }
+};
+
 xcb_connection_t* ToolkitXcbConnection()
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -115,11 +137,27 @@ EventLoop& ToolkitEventLoop()
 
 std::unique_ptr<Backend> MakeBackend(EventLoop& loop)
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        if (auto backend = MakeX11Backend(loop, ToolkitXcbConnection(), ReadQtClipboard))
-            return backend;
-    }
-    return std::make_unique<QtClipboardBackend>(loop);
+    // On a Wayland desktop the compositor tells of every copy through the
+    // data-control protocol, wherever the window is; Qt's own clipboard
+    // there hears only of copies made while the window has the focus, and
+    // of the same one again at every focus change. Without the protocol,
+    // XWayland's bridge to X11 still hears of them all.
+    QString platform = QGuiApplication::platformName();
+    bool onX11 = platform == QLatin1String("xcb");
+    bool onWayland = platform.startsWith(QLatin1String("wayland"));
+    if (!onX11 && !onWayland)
+        return std::make_unique<QtClipboardBackend>(loop);
+    std::string whyNotWayland;
+    if (auto backend = MakeWaylandBackend(loop, whyNotWayland))
+        return backend;
+    if (auto backend = MakeX11Backend(loop, ToolkitXcbConnection(), ReadQtClipboard))
+        return backend;
+    if (onX11)
+        return std::make_unique<QtClipboardBackend>(loop);
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "linkweir: background capture is not available on this desktop: %s, and %s\n", whyNotWayland.c_str(),
+        display && *display ? "the X server named by DISPLAY cannot be reached" : "there is no X server to watch instead (DISPLAY is not set)");
+    return std::make_unique<DeafBackend>();
 }
 
 }
