@@ -63,6 +63,8 @@ HWND TopLevelCaptioned(LPCSTR caption);
 bool Put3dLookOn();
 void Take3dLookOff();
 
+// Runs the event loop until PostQuitMessage; returns its exit code.
+int RunMessageLoop();
 // Runs `task` from the event loop, after what is already waiting there;
 // false when there is no event loop.
 bool Post(std::function<void()> task);

@@ -1,7 +1,6 @@
 // The toolkit's side of windows: the widgets behind handles, and the window
-// calls that are Qt's own (focus, the screen, the event loop).
+// calls that are Qt's own (the focus, the screen).
 
-#include "platform/qt/message_loop.h"
 #include "platform/qt/registry.h"
 #include "platform/qt/widgets.h"
 #include "platform/toolkit.h"
@@ -9,8 +8,6 @@
 
 #include <QApplication>
 #include <QAbstractButton>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QLabel>
 #include <QScreen>
 
@@ -231,61 +228,6 @@ HWND TopLevelCaptioned(LPCSTR caption)
     return 0;
 }
 
-namespace {
-
-class PostedTask : public QEvent {
-public:
-    static QEvent::Type Kind()
-    {
-        static const int kind = QEvent::registerEventType();
-        return static_cast<QEvent::Type>(kind);
-    }
-    explicit PostedTask(std::function<void()> task)
-        : QEvent(Kind())
-        , task(std::move(task))
-    {
-    }
-    std::function<void()> task;
-};
-
-class PostedTaskReceiver : public QObject {
-public:
-    bool event(QEvent* event) override
-    {
-        if (event->type() != PostedTask::Kind())
-            return QObject::event(event);
-        static_cast<PostedTask*>(event)->task();
-        return true;
-    }
-};
-
-PostedTaskReceiver& Receiver()
-{
-    static PostedTaskReceiver receiver;
-    return receiver;
-}
-
-}
-
-bool Post(std::function<void()> task)
-{
-    if (!QCoreApplication::instance())
-        return false;
-    QCoreApplication::postEvent(&Receiver(), new PostedTask(std::move(task)));
-    return true;
-}
-
-}
-
-void PostQuitMessage(int exitCode)
-{
-    // Like a posted WM_QUIT: the loop ends once the current message is done.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [exitCode] {
-            if (MessageLoopRunning())
-                QCoreApplication::exit(exitCode);
-        },
-        Qt::QueuedConnection);
 }
 
 HWND GetFocus()
