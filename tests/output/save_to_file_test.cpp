@@ -211,29 +211,6 @@ INSTANTIATE_TEST_SUITE_P(Names, SaveOpenError, testing::Values(
     OpenErrorCase { "a directory", "folder", false },
     OpenErrorCase { "read-only file", "readonly.htm", true }));
 
-// Lowers the limit on the size of files this process writes, for the life of
-// the object: writes past it fail as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        m_set = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        if (m_set)
-            setrlimit(RLIMIT_FSIZE, &m_old);
-    }
-    bool Set() const { return m_set; }
-
-private:
-    rlimit m_old = {};
-    bool m_set = false;
-};
-
 class SaveWriteError : public SaveTest, public testing::WithParamInterface<int> { };
 
 // A block that does not reach the disk whole must not cost the entries: the
