@@ -92,6 +92,14 @@ void CListBox::GetText(int index, CString& text) const
     text = CString(list->Items().At(index));
 }
 
+std::string_view CListBox::GetTextView(int index) const
+{
+    ListBoxWidget* list = List(m_hWnd);
+    if (!list || index < 0 || index >= list->Items().Count())
+        return {};
+    return list->Items().At(index);
+}
+
 void CListBox::ResetContent()
 {
     ListBoxWidget* list = List(m_hWnd);
