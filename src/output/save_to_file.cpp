@@ -3,6 +3,7 @@
 #include "output/bookmark_block.h"
 #include "output/file_history.h"
 #include "output/gathering_writer.h"
+#include "output/save_journal.h"
 #include "platform/file.h"
 
 #include <algorithm>
@@ -17,11 +18,12 @@
 
 namespace {
 
-// Where a save gathers the short pieces of its block.
+// Where a save gathers the short pieces of its block and journal.
 constexpr size_t kBufferSize = 256 << 10;
 
-// The bookmark file of one save: opened when it exists, created when it
-// does not, and put back as it was when the block does not get into it whole.
+// The bookmark file of one save: opened when it exists, created only once
+// the journal says so, and put back as it was when the block does not get
+// into it whole.
 class BookmarkFile {
 public:
     ~BookmarkFile()
@@ -159,12 +161,17 @@ void CMainDlg::SaveToFile()
     }
     std::span<char> work(buffer.get(), kBufferSize);
 
-    if (!file.Create()) {
-        AppMessage("File Open Error");
-        return;
-    }
-    if (!file.Append(entries, length, work)) {
-        AppMessage("File Write Error");
+    // Without a journal the save is only unguarded against a crash; the
+    // entries are safer in the file than in the list.
+    CSaveJournal journal;
+    journal.Begin(m_strFile, file.Identity(), file.OldLength(), length, entries, work);
+    bool created = file.Create();
+    bool appended = created && file.Append(entries, length, work);
+    // Whatever the outcome, the file is settled now: the record goes before
+    // any message, while the list may change.
+    journal.End();
+    if (!appended) {
+        AppMessage(created ? "File Write Error" : "File Open Error");
         return;
     }
 
@@ -172,4 +179,13 @@ void CMainDlg::SaveToFile()
     m_listUrls.ResetContent();
     m_strDesc.Empty();
     UpdateData(FALSE);
+}
+
+void CMainDlg::RestoreUnfinishedSave()
+{
+    std::vector<std::string> entries = RecoverUnfinishedSave();
+    for (const std::string& entry : entries)
+        m_listUrls.AddString(entry.c_str());
+    if (!entries.empty())
+        m_bSaved = FALSE;
 }
