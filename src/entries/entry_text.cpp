@@ -8,9 +8,6 @@ namespace {
 
 constexpr auto npos = std::string_view::npos;
 
-constexpr std::string_view kEscapedAmpersand = "&amp;";
-constexpr std::string_view kEscapedQuote = "&quot;";
-
 // The position of the last `c` before `end`, or npos. memrchr, because
 // entries can be long and most hold no ">" at all.
 size_t LastBefore(std::string_view text, char c, size_t end)

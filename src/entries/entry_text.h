@@ -25,6 +25,8 @@ inline constexpr std::string_view kBookmarkLineEnd = " </A>";
 // '"' as "&quot;", so that readers get the address back as it was caught
 // ("&copy=" is no copyright sign, a quote does not end the HREF). Every
 // other byte, "<" and ">" included, stays as it is.
+inline constexpr std::string_view kEscapedAmpersand = "&amp;";
+inline constexpr std::string_view kEscapedQuote = "&quot;";
 size_t EscapedAddressLength(std::string_view address);
 // Writes the escaped address at `out` and returns the end of what it wrote.
 char* CopyEscapedAddress(std::string_view address, char* out);

@@ -73,7 +73,7 @@ void PutEscaped(GatheringWriter& out, std::string_view address)
         out.Put(address.substr(from, special == npos ? npos : special - from));
         if (special == npos)
             return;
-        out.Put(special == ampersand ? "&amp;" : "&quot;");
+        out.Put(special == ampersand ? kEscapedAmpersand : kEscapedQuote);
         from = special + 1;
         if (special == ampersand)
             ampersand = address.find('&', from);

@@ -24,10 +24,10 @@ std::string BookmarkLine(std::string_view entry);
 size_t BookmarkBlockLength(std::span<const std::string_view> entries);
 
 // Hands `emit` the block for `entries` in batches of pieces, taken straight
-// from the entries' bytes where they are long and gathered in `buffer` where
-// they are short, so that a block of any size needs no more memory than the
-// buffer (of at least GatheringWriter::kCopiedBelow bytes). The entries
-// must stay in place until it returns. Stops as soon as
-// `emit` returns false, and then returns false too.
+// from the entries' bytes where they are long and gathered in `buffer` (of
+// at least GatheringWriter::kCopiedBelow bytes) where they are short, so
+// that a block of any size needs no more memory than the buffer. The entries
+// must stay in place until it returns. Stops as soon as `emit` returns
+// false, and then returns false too.
 bool BuildBookmarkBlock(std::span<const std::string_view> entries, std::span<char> buffer,
     const std::function<bool(std::span<const std::string_view> pieces)>& emit);

@@ -19,8 +19,8 @@ constexpr HFILE HFILE_ERROR = -1;
 constexpr UINT OF_READ = 0x0000;
 constexpr UINT OF_WRITE = 0x0001;
 constexpr UINT OF_READWRITE = 0x0002;
-// Every write lands at the end of the file as one piece, even when another
-// program appends to the same file at the same time.
+// Every write lands at the end of the file, even when another program
+// appends to the same file at the same time.
 constexpr UINT OF_APPEND = 0x0100;
 // A file this creates can be read and written by its owner only.
 constexpr UINT OF_SHARE_EXCLUSIVE = 0x0010;

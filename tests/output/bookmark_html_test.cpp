@@ -5,6 +5,7 @@
 
 #include "entries/entry_text.h"
 #include "output/output_support.h"
+#include "support/exec.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
 
@@ -97,12 +98,7 @@ bool Run(const std::vector<std::string>& argv, const std::string& output, std::c
         dup2(quiet, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        ExecOrExit(argv);
     }
     auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;

@@ -1,5 +1,7 @@
 #include "support/traced_child.h"
 
+#include "support/exec.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -23,16 +25,10 @@ constexpr int kCallStop = SIGTRAP | 0x80;
 
 TracedChild::TracedChild(const std::vector<std::string>& argv)
 {
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-
     m_pid = fork();
     if (m_pid == 0) {
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        ExecOrExit(argv);
     }
     if (m_pid < 0)
         return;

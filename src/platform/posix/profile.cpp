@@ -425,6 +425,31 @@ bool IsWritableKey(std::string_view key)
         && key.front() != '[' && key.front() != ';' && key.front() != '#';
 }
 
+// Reads the file, lets `change` edit its lines and writes it back when that
+// changed anything. `change` also gets the file as it was, to take its line
+// ends from.
+template <typename Change>
+BOOL RewriteProfile(LPCSTR fileName, Change&& change)
+{
+    std::string path = PrivateProfilePath(fileName);
+    if (path.empty())
+        return FALSE;
+    std::string content;
+    // A file that exists but cannot be read must not be replaced by a new one.
+    if (ReadWholeFile(path, content) == ReadResult::Failed)
+        return FALSE;
+
+    Lines lines = SplitLines(content);
+    change(lines, content);
+    std::string updated = JoinLines(lines);
+    // Nothing to do also means that deleting from a missing file creates nothing.
+    if (updated == content)
+        return TRUE;
+    if (!std::strchr(fileName, '/'))
+        MakeDirectories(DirectoryOf(path));
+    return ReplaceFile(path, updated) ? TRUE : FALSE;
+}
+
 } // namespace
 
 std::string PrivateProfilePath(LPCSTR fileName)
@@ -457,34 +482,6 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
     buffer[count] = '\0';
     return static_cast<int>(count);
 }
-
-namespace {
-
-// Reads the file, lets `change` edit its lines and writes it back when that
-// changed anything. `change` is given the file's own line end.
-template <typename Change>
-BOOL RewriteProfile(LPCSTR fileName, Change&& change)
-{
-    std::string path = PrivateProfilePath(fileName);
-    if (path.empty())
-        return FALSE;
-    std::string content;
-    // A file that exists but cannot be read must not be replaced by a new one.
-    if (ReadWholeFile(path, content) == ReadResult::Failed)
-        return FALSE;
-
-    Lines lines = SplitLines(content);
-    change(lines, content);
-    std::string updated = JoinLines(lines);
-    // Nothing to do also means that deleting from a missing file creates nothing.
-    if (updated == content)
-        return TRUE;
-    if (!std::strchr(fileName, '/'))
-        MakeDirectories(DirectoryOf(path));
-    return ReplaceFile(path, updated) ? TRUE : FALSE;
-}
-
-} // namespace
 
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
 {
