@@ -123,8 +123,32 @@ std::optional<std::string> ReadWhole(const std::string& path)
     return data;
 }
 
-// Whether the bytes from `from` to `to` can be the start of a block, so that
-// cutting them off takes nothing but what the save wrote.
+// Whether the `count` bytes of the file from `from` on are the start of the
+// block that `entries` make, so that cutting them off takes nothing but
+// what the save wrote.
+bool HoldsBlockStart(HFILE file, size_t from, size_t count, std::span<const std::string_view> entries)
+{
+    if (_llseek(file, static_cast<long>(from), 0) != static_cast<long>(from))
+        return false;
+    size_t left = count;
+    bool same = true;
+    std::vector<char> buffer(64 << 10);
+    std::string read;
+    BuildBookmarkBlock(entries, buffer, [&](std::span<const std::string_view> pieces) {
+        for (std::string_view piece : pieces) {
+            size_t length = std::min(piece.size(), left);
+            read.resize(length);
+            same = _lread(file, read.data(), length) == static_cast<long>(length) && piece.substr(0, length) == read;
+            left -= length;
+            if (!same || left == 0)
+                return false;
+        }
+        return true;
+    });
+    return same && left == 0;
+}
+
+// Without the entries, only the rule line that begins every block can tell.
 bool StartsLikeABlock(HFILE file, size_t from, size_t to)
 {
     char start[kRuleLine.size()];
@@ -134,11 +158,12 @@ bool StartsLikeABlock(HFILE file, size_t from, size_t to)
 }
 
 // Puts the bookmark file back to its bytes before the save, unless the
-// block got there whole. True when it did.
-bool SettleBookmarkFile(const Header& header, bool recordComplete)
+// block got there whole. True when it did. `entries` is empty when the
+// record stops before its end.
+bool SettleBookmarkFile(const Header& header, const std::optional<std::vector<std::string>>& entries)
 {
     // Without the end mark no byte was appended, and a new file not yet made.
-    if (header.created && !recordComplete)
+    if (header.created && !entries)
         return false;
     OFSTRUCT info;
     HFILE file = OpenFile(header.fileName.c_str(), &info, OF_READWRITE);
@@ -149,9 +174,17 @@ bool SettleBookmarkFile(const Header& header, bool recordComplete)
     bool known = end >= 0 && GetFileIdentity(file, &identity);
     size_t size = static_cast<size_t>(end);
     bool ours = known && (header.created || (identity == header.identity && size >= header.oldLength));
-    bool whole = ours && size - header.oldLength >= header.blockLength;
-    bool torn = ours && !whole && (size > header.oldLength || header.created)
-        && StartsLikeABlock(file, header.oldLength, size);
+    size_t appended = ours ? size - header.oldLength : 0;
+    std::vector<std::string_view> views;
+    if (entries)
+        views.assign(entries->begin(), entries->end());
+    bool whole = ours && appended >= header.blockLength
+        && (!entries
+            || (BookmarkBlockLength(views) == header.blockLength
+                && HoldsBlockStart(file, header.oldLength, header.blockLength, views)));
+    bool torn = ours && !whole && (appended > 0 || header.created)
+        && (entries ? HoldsBlockStart(file, header.oldLength, appended, views)
+                    : StartsLikeABlock(file, header.oldLength, size));
     if (torn && !header.created && _lchsize(file, static_cast<long>(header.oldLength)))
         _lflush(file);
     _lclose(file);
@@ -228,7 +261,7 @@ std::vector<std::string> RecoverUnfinishedSave()
     // A record cut inside its header was made before the save touched anything.
     if (ReadHeader(reader, header)) {
         entries = ReadEntries(reader, header.count);
-        if (SettleBookmarkFile(header, entries.has_value()))
+        if (SettleBookmarkFile(header, entries))
             entries.reset();
     }
     DeleteFile(path);

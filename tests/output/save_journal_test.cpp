@@ -106,6 +106,10 @@ INSTANTIATE_TEST_SUITE_P(Changes, SaveJournalRecovery, testing::Values(
     AfterCrash { "the whole block", true, [](const std::string& f) { Append(f, kBlock); }, kOld + kBlock, false },
     AfterCrash { "another program appended after it", true, [](const std::string& f) { Append(f, kBlock + "more"); },
         kOld + kBlock + "more", false },
+    // As long as the whole block, but not the block.
+    AfterCrash { "part of it, then more of another program's", true,
+        [](const std::string& f) { Append(f, kBlock.substr(0, 9) + std::string(200, 'x')); },
+        kOld + kBlock.substr(0, 9) + std::string(200, 'x'), true },
     AfterCrash { "another program appended instead", true, [](const std::string& f) { Append(f, "<p>not ours"); },
         kOld + "<p>not ours", true },
     AfterCrash { "cut down below the old length", true, [](const std::string& f) { WriteBytes(f, "<D"); }, "<D", true },
