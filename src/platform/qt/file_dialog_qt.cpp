@@ -1,4 +1,5 @@
 #include "platform/file_dialog.h"
+#include "platform/test_hooks.h"
 #include "platform/qt/message_box_qt.h"
 #include "platform/qt/registry.h"
 
