@@ -1,7 +1,7 @@
 #include "platform/resources.h"
 
-#include <algorithm>
-#include <cstring>
+#include "platform/c_buffer.h"
+
 
 static const ResourceScript*& Script()
 {
@@ -83,11 +83,7 @@ int LoadString(UINT id, LPSTR buffer, int size)
     if (!buffer || size <= 0)
         return 0;
     LPCSTR text = FindString(id);
-    size_t length = text ? std::min(std::strlen(text), static_cast<size_t>(size - 1)) : 0;
-    if (text)
-        std::memcpy(buffer, text, length);
-    buffer[length] = '\0';
-    return static_cast<int>(length);
+    return static_cast<int>(CopyCut(text ? text : "", buffer, static_cast<size_t>(size)));
 }
 
 CString LoadString(UINT id)

@@ -1,12 +1,12 @@
 #pragma once
 
-// Scratch files for the bookmark file tests: a temporary directory, a
-// settings home of their own, and whole-file reads and writes.
+// What the bookmark file tests share: a settings home of their own, the
+// current directory put back, a lower file-size limit, the main window on
+// screen, and (from support/) temporary directories and whole-file reads and
+// writes.
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/file_dialog.h"
+#include "support/files.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 #include "window/main_dlg.h"
@@ -68,20 +69,6 @@ public:
 private:
     std::filesystem::path m_old;
 };
-
-inline void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// No value when the file cannot be read.
-inline std::optional<std::string> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Lowers the limit on the size of files this process writes, for the life of
 // the object: writes past it fail as on a full disk.
