@@ -1,9 +1,10 @@
 // Reading and writing the description an entry carries. Whatever the bytes:
 // the description read is a piece of the entry; attaching keeps the entry's
-// own bytes ahead of the new description; a description without angle
-// brackets reads back as attached, blank included; attaching again replaces
-// the description rather than adding to it; and an entry used as its own
-// description behaves as a copy of it would.
+// own bytes ahead of the new description (escaped where it is wrapped as an
+// address); a description without angle brackets reads back as attached,
+// blank included; attaching again replaces the description rather than
+// adding to it; and an entry used as its own description behaves as a copy
+// of it would.
 
 #include "entries/entry_text.h"
 #include "fuzz_check.h"
@@ -19,11 +20,20 @@ namespace {
 
 bool HasBrackets(std::string_view text) { return text.find_first_of("<>") != std::string_view::npos; }
 
-// What stands in front of an attached description: the entry wrapped
-// whole, or the entry's own head up to a ">".
+// What stands in front of an attached description: the entry wrapped whole
+// as an address, "&" and '"' escaped, or the entry's own head up to a ">".
 bool KeepsTheEntryAhead(std::string_view entry, std::string_view front)
 {
-    if (front == std::string(kBookmarkLinePrefix) + std::string(entry) + std::string(kBookmarkLineMiddle))
+    std::string wrapped(kBookmarkLinePrefix);
+    for (char c : entry) {
+        if (c == '&')
+            wrapped += kEscapedAmpersand;
+        else if (c == '"')
+            wrapped += kEscapedQuote;
+        else
+            wrapped += c;
+    }
+    if (front == wrapped + std::string(kBookmarkLineMiddle))
         return true;
     return front.ends_with('>') && entry.starts_with(front);
 }

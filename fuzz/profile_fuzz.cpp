@@ -1,5 +1,6 @@
 // The settings reader and writer on fuzzed files: read a key, write it,
-// write it again, delete it, delete its section. After each step the key
+// write it again, delete it, delete its section, and write a section whole,
+// which must give what writing it key by key gives. After each step the key
 // reads back as written (or as missing), every other key reads as before,
 // every line the step had no business with is still there as a reader sees
 // it, a refused step leaves the file alone, and repeating a step changes
@@ -78,17 +79,17 @@ bool SameName(std::string_view a, std::string_view b)
     return true;
 }
 
-// Lines as a reader sees them: LF or CR LF ends, neither part of the line.
+// Lines as a reader sees them: ended by CR LF, LF or a lone CR, none of
+// which is part of the line.
 std::vector<std::string> LinesOf(std::string_view content)
 {
     std::vector<std::string> lines;
     while (!content.empty()) {
-        size_t newline = content.find('\n');
-        std::string_view line = content.substr(0, newline);
-        if (newline != std::string_view::npos && line.ends_with('\r'))
-            line.remove_suffix(1);
-        lines.emplace_back(line);
-        content.remove_prefix(newline == std::string_view::npos ? content.size() : newline + 1);
+        size_t end = content.find_first_of("\r\n");
+        lines.emplace_back(content.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        content.remove_prefix(end + (content.substr(end, 2) == "\r\n" ? 2 : 1));
     }
     return lines;
 }
@@ -178,12 +179,39 @@ std::pair<bool, std::string> Write(const char* section, const char* key, const c
     return { true, before };
 }
 
-// The file's last line ends in a lone CR, which a rewrite loses for now;
-// see fuzz/run.sh.
-bool KnownBareCrFault(const std::string& content)
+std::string FirstLineEnd(std::string_view content)
 {
-    static const bool spared = std::getenv("LINKWEIR_FUZZ_SPARE_BARE_CR") != nullptr;
-    return spared && !content.empty() && content.back() == '\r';
+    size_t end = content.find_first_of("\r\n");
+    if (end == std::string_view::npos)
+        return {};
+    return content.substr(end, 2) == "\r\n" ? "\r\n" : std::string(1, content[end]);
+}
+
+// The section written whole is what deleting it and then setting each pair
+// in turn gives; only a file that was nothing but the section keeps its own
+// line ends, where the keys set one by one would take the plain LF.
+void CheckWholeSection(const std::string& content, const std::string& section, const std::string& keysAndValues)
+{
+    WriteFile(content);
+    if (!WritePrivateProfileSection(section.c_str(), keysAndValues.c_str(), FilePath().c_str())) {
+        FUZZ_CHECK(ReadFile() == content);
+        return;
+    }
+    std::string whole = ReadFile();
+
+    WriteFile(content);
+    FUZZ_CHECK(WritePrivateProfileString(section.c_str(), nullptr, nullptr, FilePath().c_str()));
+    std::string rest = ReadFile();
+    for (size_t at = 0; keysAndValues[at];) {
+        std::string pair = keysAndValues.c_str() + at;
+        at += pair.size() + 1;
+        size_t equals = pair.find('=');
+        FUZZ_CHECK(equals != std::string::npos);
+        FUZZ_CHECK(WritePrivateProfileString(section.c_str(), pair.substr(0, equals).c_str(), pair.substr(equals + 1).c_str(), FilePath().c_str()));
+    }
+    if (FirstLineEnd(rest).empty() && FirstLineEnd(content) != "\n" && !FirstLineEnd(content).empty())
+        return;
+    FUZZ_CHECK(ReadFile() == whole);
 }
 
 }
@@ -195,10 +223,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string section = provider.ConsumeRandomLengthString(40).c_str();
     std::string key = provider.ConsumeRandomLengthString(40).c_str();
     std::string value = provider.ConsumeRandomLengthString(80).c_str();
+    // Pairs for a whole section, each "key=value" ended by a NUL, the run by
+    // one more; cut short where the bytes run out.
+    std::string keysAndValues = provider.ConsumeRandomLengthString(120) + std::string(2, '\0');
     int cut = provider.ConsumeIntegralInRange(1, 64);
     std::string content = provider.ConsumeRemainingBytesAsString();
-    if (KnownBareCrFault(content))
-        return 0;
+    CheckWholeSection(content, section, keysAndValues);
     WriteFile(content);
 
     std::string whole = Read(section, key);

@@ -12,9 +12,6 @@
 # input that breaks a property or upsets a sanitizer is kept under
 # build-fuzz/findings/ and ends the run with status 1; replay it with
 # build-fuzz/bin/TARGET_fuzz FILE.
-#
-# LINKWEIR_FUZZ_SPARE_BARE_CR=1 makes the settings target pass over files
-# whose last line ends in a lone CR, which a rewrite still loses.
 set -euo pipefail
 
 fuzz=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -35,7 +32,10 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 cmake -S "$fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j "${LINKWEIR_JOBS:-$(nproc)}" >/dev/null
+if ! cmake --build "$build" -j "${LINKWEIR_JOBS:-$(nproc)}" >"$build/build.log" 2>&1; then
+    cat "$build/build.log" >&2
+    exit 1
+fi
 
 mkdir -p "$build/findings"
 scratch=$(mktemp -d)

@@ -67,6 +67,9 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 export DISPLAY=":$(head -n 1 "$scratch/display")"
+# The clipboard would be watched through a Wayland desktop the tests run in;
+# the tests that want a compositor start their own.
+unset WAYLAND_DISPLAY WAYLAND_SOCKET
 for _ in $(seq 100); do
     xdpyinfo >/dev/null 2>&1 && break
     sleep 0.1
@@ -146,9 +149,8 @@ ASAN_OPTIONS=check_initialization_order=1:strict_init_order=1 \
 # The fuzz targets, only when every test is asked for.
 if [ $# -eq 0 ]; then
     "$LINKWEIR_ROOT/fuzz/run.sh" --runs 20000 line_rule entry_text bookmark_block show_request || failed=1
-    # Spared until the fix that keeps a lone CR ending a settings file's last
-    # line (on the files branch) is on main; then drop the variable.
-    LINKWEIR_FUZZ_SPARE_BARE_CR=1 "$LINKWEIR_ROOT/fuzz/run.sh" --runs 4000 profile || failed=1
+    # Every input of this one reads and rewrites a file several times.
+    "$LINKWEIR_ROOT/fuzz/run.sh" --runs 3000 profile || failed=1
 fi
 
 exit "$failed"
