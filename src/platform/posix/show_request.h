@@ -41,7 +41,6 @@ public:
     enum class State { Waiting, Refused, Ready };
 
     State Take(std::string_view bytes);
-    State GetState() const { return m_state; }
     // Only when Ready.
     const ShowRequest& Request() const { return *m_request; }
 
