@@ -1,7 +1,8 @@
 // The running copy's side of the request a later copy sends, on any bytes
 // cut into any pieces. A request it acts on names a show command it knows
 // and a caption a window can have, and reads the same when written out
-// again; every request a later copy can write is understood; the decision
+// again; a request for any window the running copy names in its greeting
+// is understood, and none is ever misread; the decision
 // depends on the bytes received by then, not on how they were cut, and is
 // never taken back; and whatever a stranger sent, the next conversation is
 // answered.
@@ -24,10 +25,14 @@ using State = ShowRequestReader::State;
 void CheckUnderstood(const ShowRequest& request)
 {
     std::string line = FormatShowRequest(request);
-    FUZZ_CHECK(line.ends_with('\n'));
-    FUZZ_CHECK(ParseShowRequest(std::string_view(line).substr(0, line.size() - 1)) == request);
     ShowRequestReader reader;
-    FUZZ_CHECK(reader.Take(line) == State::Ready && reader.Request() == request);
+    State state = reader.Take(line);
+    if (!CanAskFor(request.caption)) {
+        FUZZ_CHECK(state != State::Ready || reader.Request() == request);
+        return;
+    }
+    FUZZ_CHECK(ParseShowRequest(std::string_view(line).substr(0, line.size() - 1)) == request);
+    FUZZ_CHECK(state == State::Ready && reader.Request() == request);
 }
 
 }
@@ -40,13 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ShowRequest wanted;
     wanted.showCommand = provider.ConsumeIntegralInRange(0, kMostShowCommand);
     wanted.focus = provider.ConsumeBool();
-    for (char c : provider.ConsumeRandomLengthString(64)) {
-        if (c != '\r' && c != '\n' && c != '\0')
-            wanted.caption += c;
-    }
-    if (wanted.caption.empty())
-        wanted.caption = "Linkweir";
+    wanted.caption = provider.ConsumeRandomLengthString(2 * kMostRequestBytes);
     CheckUnderstood(wanted);
+    if (!CanAskFor(wanted.caption))
+        wanted.caption = "Linkweir";
 
     std::vector<size_t> cuts;
     for (int i = provider.ConsumeIntegralInRange(0, 8); i > 0; --i)

@@ -1,6 +1,14 @@
 #include "platform/posix/show_request.h"
 
 static constexpr std::string_view kVerb = "show ";
+// What stands before the caption in the longest request line.
+static constexpr std::string_view kLongestHead = "show 10 1 ";
+
+bool CanAskFor(std::string_view caption)
+{
+    return !caption.empty() && caption.size() <= kMostRequestBytes - kLongestHead.size()
+        && caption.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
 
 std::optional<ShowRequest> ParseShowRequest(std::string_view line)
 {

@@ -27,6 +27,11 @@ inline constexpr size_t kMostRequestBytes = 1024;
 // The last of the show commands, "show as by default".
 inline constexpr int kMostShowCommand = SW_RESTORE + 1;
 
+// Whether a request can name a window with this caption. The running copy
+// names only such windows in its greeting, so that a window a later copy
+// finds is one it can ask to be shown.
+bool CanAskFor(std::string_view caption);
+
 // The request that `line` (without its newline) asks for; none when it asks
 // for nothing.
 std::optional<ShowRequest> ParseShowRequest(std::string_view line);

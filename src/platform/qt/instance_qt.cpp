@@ -73,7 +73,7 @@ QByteArray GreetingFor()
         if (!record->widget || record->destroying)
             continue;
         QByteArray caption = record->widget->windowTitle().toUtf8();
-        if (caption.isEmpty() || caption.contains('\n') || caption.contains('\r'))
+        if (!CanAskFor(std::string_view(caption.constData(), static_cast<size_t>(caption.size()))))
             continue;
         text += caption + '\n';
     }
