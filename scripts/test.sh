@@ -23,7 +23,9 @@ install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 scratch=$(mktemp -d)
 xvfb_pid=
 cleanup() {
-    if [ -n "$xvfb_pid" ]; then
+    # Only while it is still this script's child: an X server that ended
+    # early has left its number free for any other process.
+    if [ -n "$xvfb_pid" ] && [ "$(ps -o ppid= -p "$xvfb_pid" 2>/dev/null | tr -d ' ')" = "$$" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
     fi
