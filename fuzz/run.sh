@@ -5,8 +5,8 @@
 #                                       given), growing its corpus in
 #                                       build-fuzz/corpus/TARGET
 #   fuzz/run.sh --runs N [TARGET...]    each target for N inputs from its
-#                                       seeds, keeping nothing (the test
-#                                       command's quick check)
+#                                       seeds, always the same ones, keeping
+#                                       nothing (the test command's check)
 #
 # TARGET is a name such as line_rule or profile; without one, all run. An
 # input that breaks a property or upsets a sanitizer is kept under
@@ -44,7 +44,7 @@ failed=0
 for target in "${targets[@]}"; do
     if [ -n "$runs" ]; then
         corpus=$scratch/$target
-        limit=(-runs="$runs")
+        limit=(-runs="$runs" -seed=1)
     else
         corpus=$build/corpus/$target
         limit=(-max_total_time="$seconds")
