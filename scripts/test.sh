@@ -3,6 +3,11 @@
 # Tests of the real X11 clipboard get an X server of their own (Xvfb), so
 # this works on a machine without a display and leaves a desktop alone.
 #
+# Every test runs twice: in the ordinary build, and in build-sanitize under
+# AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails it.
+# Then each fuzz target runs for a few thousand inputs (fuzz/run.sh runs
+# them for longer).
+#
 # Tests labelled `unprivileged` run after the others, as an unprivileged
 # user: run as root, this script runs them as $LINKWEIR_TEST_USER (nobody
 # unless set) with a HOME and a private XDG_RUNTIME_DIR of that user's; run
@@ -18,7 +23,9 @@ install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 scratch=$(mktemp -d)
 xvfb_pid=
 cleanup() {
-    if [ -n "$xvfb_pid" ]; then
+    # Only while it is still this script's child: an X server that ended
+    # early has left its number free for any other process.
+    if [ -n "$xvfb_pid" ] && [ "$(ps -o ppid= -p "$xvfb_pid" 2>/dev/null | tr -d ' ')" = "$$" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
     fi
@@ -50,7 +57,9 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 # Whatever an earlier run.sh left in the cache, this builds every test.
+sanitize_build=$LINKWEIR_BUILD-sanitize
 build -DLINKWEIR_BUILD_TESTS=ON -DLINKWEIR_BUILD_BENCH=ON
+LINKWEIR_BUILD=$sanitize_build build -DLINKWEIR_SANITIZE=ON -DLINKWEIR_BUILD_TESTS=ON -DLINKWEIR_BUILD_BENCH=OFF
 
 # The server picks a free display number itself and reports it.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
@@ -130,4 +139,20 @@ run_suite() {
     return "$failed"
 }
 
-run_suite "$LINKWEIR_BUILD" "$@"
+failed=0
+run_suite "$LINKWEIR_BUILD" "$@" || failed=1
+
+echo "linkweir: every test again, under the sanitizers"
+ASAN_OPTIONS=check_initialization_order=1:strict_init_order=1 \
+    UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions=$sanitize_build/lsan.supp:print_suppressions=0 \
+    run_suite "$sanitize_build" "$@" || failed=1
+
+# The fuzz targets, only when every test is asked for.
+if [ $# -eq 0 ]; then
+    "$LINKWEIR_ROOT/fuzz/run.sh" --runs 20000 line_rule entry_text bookmark_block show_request || failed=1
+    # Every input of this one reads and rewrites a file several times.
+    "$LINKWEIR_ROOT/fuzz/run.sh" --runs 3000 profile || failed=1
+fi
+
+exit "$failed"

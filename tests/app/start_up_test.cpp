@@ -18,7 +18,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -35,10 +34,16 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
         g_failNothrowNewOfSize = 0;
         return nullptr;
     }
-    return std::malloc(size ? size : 1);
+    // From the ordinary operator new, since the window is freed with the
+    // ordinary delete.
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
-void operator delete(void* pointer, const std::nothrow_t&) noexcept { std::free(pointer); }
+void operator delete(void* pointer, const std::nothrow_t&) noexcept { ::operator delete(pointer); }
 
 namespace {
 

@@ -24,7 +24,7 @@ namespace e2e {
 
 static std::string ReadFile(const std::string& path) { return ReadBytes(path).value_or(""); }
 
-static int WaitForChild(pid_t pid, std::chrono::milliseconds timeout, bool& reaped)
+static int WaitForChild(pid_t pid, std::chrono::milliseconds timeout, bool& reaped, int* ending = nullptr)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
@@ -32,6 +32,8 @@ static int WaitForChild(pid_t pid, std::chrono::milliseconds timeout, bool& reap
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) {
             reaped = true;
+            if (ending)
+                *ending = status;
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         if (done < 0 && errno != EINTR) {
@@ -125,15 +127,59 @@ bool Program::Running()
 {
     if (m_reaped || m_pid <= 0)
         return false;
-    m_exitCode = WaitForChild(m_pid, std::chrono::milliseconds(0), m_reaped);
+    m_exitCode = WaitForChild(m_pid, std::chrono::milliseconds(0), m_reaped, &m_ending);
     return !m_reaped;
 }
 
 int Program::Wait(std::chrono::milliseconds timeout)
 {
     if (!m_reaped && m_pid > 0)
-        m_exitCode = WaitForChild(m_pid, timeout, m_reaped);
+        m_exitCode = WaitForChild(m_pid, timeout, m_reaped, &m_ending);
     return m_reaped ? m_exitCode : -1;
+}
+
+// Sends `signal` and waits until the system reports the change that `wanted`
+// recognises; a program that ends meanwhile is reaped.
+bool Program::SignalAndWait(int signal, int option, bool (*wanted)(int status))
+{
+    if (m_reaped || m_pid <= 0 || kill(m_pid, signal) != 0)
+        return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        pid_t done = waitpid(m_pid, &status, WNOHANG | option);
+        if (done == m_pid && wanted(status))
+            return true;
+        if (done == m_pid && (WIFEXITED(status) || WIFSIGNALED(status))) {
+            m_reaped = true;
+            m_ending = status;
+            m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return false;
+        }
+        if (done < 0 && errno != EINTR)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+bool Program::Stop()
+{
+    return SignalAndWait(SIGSTOP, WUNTRACED, [](int status) { return WIFSTOPPED(status); });
+}
+
+bool Program::Continue()
+{
+    return SignalAndWait(SIGCONT, WCONTINUED, [](int status) { return WIFCONTINUED(status); });
+}
+
+std::string Program::Ending() const
+{
+    if (!m_reaped)
+        return "still running";
+    if (WIFSIGNALED(m_ending))
+        return std::string("killed by signal ") + strsignal(WTERMSIG(m_ending));
+    return "ended with exit code " + std::to_string(WEXITSTATUS(m_ending));
 }
 
 void Program::Kill()

@@ -48,6 +48,12 @@ public:
     // or when it died of a signal.
     int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void Kill();
+    // SIGSTOP and SIGCONT, each returning once the system reports the
+    // program stopped or going on again; false when it had ended instead.
+    bool Stop();
+    bool Continue();
+    // How the program ended, for failure messages.
+    std::string Ending() const;
     // The X window id of this program's window whose title is exactly
     // `title`, waiting until it is mapped; empty when it never appears.
     std::string WaitForWindow(const std::string& title = "Linkweir",
@@ -58,8 +64,11 @@ public:
     static std::string RuntimeDir(const std::string& root) { return root + "/runtime"; }
 
 private:
+    bool SignalAndWait(int signal, int option, bool (*wanted)(int status));
+
     pid_t m_pid = -1;
     int m_exitCode = -1;
+    int m_ending = 0;
     bool m_reaped = false;
     std::string m_logPath;
 };

@@ -147,15 +147,15 @@ TEST_F(SecondCopy, SaysSoWhenTheRunningCopyDoesNotAnswer)
     e2e::Program first(root.Path());
     ASSERT_FALSE(first.WaitForWindow().empty()) << first.Output();
     // Stopped, the first copy still holds its lock but answers nobody.
-    kill(first.Pid(), SIGSTOP);
+    ASSERT_TRUE(first.Stop()) << "the first copy " << first.Ending() << "\n" << first.Output();
     e2e::Program second(root.Path());
     std::string box = second.WaitForWindow("Linkweir Initialization");
-    kill(first.Pid(), SIGCONT);
+    ASSERT_TRUE(first.Continue()) << "the first copy " << first.Ending() << "\n" << first.Output();
     ASSERT_FALSE(box.empty()) << second.Output();
     EXPECT_TRUE(second.Running()) << "the box waits for the user";
     Press(box, "Return");
-    EXPECT_EQ(second.Wait(), 0);
-    EXPECT_TRUE(first.Running());
+    EXPECT_EQ(second.Wait(), 0) << second.Ending() << "\n" << second.Output();
+    EXPECT_TRUE(first.Running()) << "the first copy " << first.Ending() << "\n" << first.Output();
 }
 
 TEST_F(SecondCopy, ALockLeftByAKilledCopyDoesNotStopTheNextStart)

@@ -292,6 +292,26 @@ TEST_F(ChannelTest, ALaterCopyFindsTheWindowByCaptionAndBringsItForward)
     about.DestroyWindow();
 }
 
+TEST_F(ChannelTest, ALaterCopyFindsOnlyTheWindowsItCanAskToShow)
+{
+    // Each request line holds at most 1024 bytes; with the two-digit show
+    // command, "show 10 1 " leaves the rest for the caption.
+    const std::string longest(1024 - 10, 'x');
+    CWnd fits;
+    CWnd tooLong;
+    ASSERT_TRUE(fits.CreateWindowed(longest.c_str()));
+    ASSERT_TRUE(tooLong.CreateWindowed((longest + "x").c_str()));
+    RunningCopy later(m_name);
+    ASSERT_FALSE(later.Claim());
+
+    HWND found = later.FindWindow(longest.c_str());
+    ASSERT_NE(found, 0);
+    EXPECT_TRUE(::ShowWindow(found, SW_RESTORE + 1));
+    EXPECT_EQ(later.FindWindow((longest + "x").c_str()), 0);
+    fits.DestroyWindow();
+    tooLong.DestroyWindow();
+}
+
 TEST_F(ChannelTest, TheRunningCopyNamesItsWindowsAndAnswersTheOneRequest)
 {
     Conversation unknown = Send(SocketPath(), "show 1 0 Nobody\n");

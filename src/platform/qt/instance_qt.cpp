@@ -1,5 +1,6 @@
 #include "platform/instance.h"
 
+#include "platform/posix/show_request.h"
 #include "platform/qt/registry.h"
 #include "platform/qt/running_copy.h"
 #include "platform/window.h"
@@ -15,7 +16,6 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
-#include <optional>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,19 +27,17 @@ using namespace windowing;
 
 // The conversation between copies. On connecting, the running copy sends a
 // greeting: the line "linkweir-windows 1", one line per top-level window
-// caption, and an empty line. The later copy may then send one request,
-// "show <show command> <focus 0|1> <caption>" and a newline, which the
-// running copy answers with "done" or "none" and a newline before it hangs
-// up. Anything else ends the conversation without an answer.
+// caption, and an empty line. The later copy may then send one request (see
+// platform/posix/show_request.h), which the running copy answers with "done"
+// or "none" and a newline before it hangs up. Anything else ends the
+// conversation without an answer.
 namespace {
 
 const QByteArray kGreeting = "linkweir-windows 1\n";
-constexpr qsizetype kMostRequestBytes = 1024;
 constexpr qsizetype kMostGreetingBytes = 64 * 1024;
 constexpr int kMostConversations = 8;
 constexpr int kConversationMilliseconds = 3000;
 constexpr int kAnswerMilliseconds = 2000;
-constexpr int kMostShowCommand = SW_RESTORE + 1; // the last of the show commands, "show as by default"
 
 bool IsPrivateDirectory(const std::string& path, bool followLink)
 {
@@ -56,36 +54,6 @@ std::string SafeFileName(const std::string& name)
         safe += plain ? static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) : '_';
     }
     return safe.empty() || safe[0] == '.' ? "copy" + safe : safe;
-}
-
-struct Request {
-    int showCommand;
-    bool focus;
-    std::string caption;
-};
-
-std::optional<Request> ParseRequest(const QByteArray& line)
-{
-    static const QByteArray verb = "show ";
-    if (!line.startsWith(verb))
-        return std::nullopt;
-    qsizetype at = verb.size();
-    int command = 0;
-    int digits = 0;
-    while (at < line.size() && line[at] >= '0' && line[at] <= '9' && digits < 2) {
-        command = command * 10 + (line[at] - '0');
-        ++at;
-        ++digits;
-    }
-    if (digits == 0 || command > kMostShowCommand || at + 3 > line.size() || line[at] != ' ')
-        return std::nullopt;
-    char focus = line[at + 1];
-    if ((focus != '0' && focus != '1') || line[at + 2] != ' ')
-        return std::nullopt;
-    QByteArray caption = line.mid(at + 3);
-    if (caption.isEmpty() || caption.contains('\r') || caption.contains('\0'))
-        return std::nullopt;
-    return Request { command, focus == '1', caption.toStdString() };
 }
 
 HWND LocalTopLevelWindow(const std::string& caption)
@@ -106,7 +74,7 @@ QByteArray GreetingFor()
         if (!widget || Find(handle)->destroying)
             continue;
         QByteArray caption = widget->windowTitle().toUtf8();
-        if (caption.isEmpty() || caption.contains('\n') || caption.contains('\r'))
+        if (!CanAskFor(std::string_view(caption.constData(), static_cast<size_t>(caption.size()))))
             continue;
         text += caption + '\n';
     }
@@ -124,32 +92,29 @@ bool PeerIsThisUser(QLocalSocket* socket)
 
 void Converse(QLocalSocket* socket)
 {
-    auto received = std::make_shared<QByteArray>();
+    auto reader = std::make_shared<ShowRequestReader>();
     auto* deadline = new QTimer(socket);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, received, deadline] {
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, reader, deadline] {
         if (!deadline->isActive())
             return; // answered already
-        *received += socket->read(kMostRequestBytes + 1 - received->size());
-        qsizetype end = received->indexOf('\n');
-        if (end < 0) {
-            if (received->size() > kMostRequestBytes)
-                socket->abort();
+        QByteArray bytes = socket->read(kMostRequestBytes + 1);
+        ShowRequestReader::State state = reader->Take(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        if (state == ShowRequestReader::State::Waiting)
             return;
-        }
-        std::optional<Request> request = end == received->size() - 1 ? ParseRequest(received->left(end)) : std::nullopt;
         deadline->stop();
-        if (!request) {
+        if (state == ShowRequestReader::State::Refused) {
             socket->abort();
             return;
         }
-        HWND window = LocalTopLevelWindow(request->caption);
+        const ShowRequest& request = reader->Request();
+        HWND window = LocalTopLevelWindow(request.caption);
         if (window) {
-            if (request->focus)
+            if (request.focus)
                 ::SetFocus(window);
-            ::ShowWindow(window, request->showCommand);
+            ::ShowWindow(window, request.showCommand);
         }
         socket->write(window ? "done\n" : "none\n");
         socket->disconnectFromServer();
@@ -385,7 +350,7 @@ BOOL ShowRunningCopyWindow(HWND handle, int showCommand)
     if (it == Proxies().end() || showCommand < 0 || showCommand > kMostShowCommand)
         return FALSE;
     Proxy& proxy = it->second;
-    std::string request = "show " + std::to_string(showCommand) + (proxy.focusWanted ? " 1 " : " 0 ") + proxy.caption + "\n";
+    std::string request = FormatShowRequest({ showCommand, proxy.focusWanted, proxy.caption });
     proxy.focusWanted = false;
     return Talk(proxy.channel->socketPath, request).answer == "done" ? TRUE : FALSE;
 }
