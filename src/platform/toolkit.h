@@ -58,6 +58,19 @@ bool SetWindowIcon(HWND handle, HICON icon);
 // The top-level window of this process whose caption is `caption`, or 0.
 HWND TopLevelCaptioned(LPCSTR caption);
 
+// Windows of the program's running copy in another process (see
+// platform/instance.h), as handles in this one: the one whose caption is
+// exactly `caption` when this process failed to claim the lock from that
+// copy, 0 when there is none or it cannot be reached.
+HWND FindRunningCopyWindow(LPCSTR caption);
+bool IsRunningCopyWindow(HWND handle);
+// Asks the running copy to show its window with `showCommand`; the focus
+// that SetFocus asked for goes with it. TRUE when the copy did so.
+BOOL ShowRunningCopyWindow(HWND handle, int showCommand);
+// Noted, and sent along with the next ShowWindow of that window: one request
+// brings a window forward.
+void FocusRunningCopyWindow(HWND handle);
+
 // The 3-D look for every dialog and message box: false when there are no
 // widgets to give it to. Taking it off brings back the look there was.
 bool Put3dLookOn();

@@ -1,7 +1,6 @@
 #include "platform/window.h"
 
 #include "platform/app.h"
-#include "platform/qt/running_copy.h"
 #include "platform/toolkit.h"
 #include "platform/window_table.h"
 
@@ -246,16 +245,16 @@ BOOL DestroyWindow(HWND hWnd)
 
 BOOL ShowWindow(HWND hWnd, int showCommand)
 {
-    if (qtbackend::IsRunningCopyWindow(hWnd))
-        return qtbackend::ShowRunningCopyWindow(hWnd, showCommand);
+    if (toolkit::IsRunningCopyWindow(hWnd))
+        return toolkit::ShowRunningCopyWindow(hWnd, showCommand);
     return toolkit::Show(hWnd, showCommand);
 }
 
 HWND SetFocus(HWND hWnd)
 {
     HWND previous = GetFocus();
-    if (qtbackend::IsRunningCopyWindow(hWnd))
-        qtbackend::FocusRunningCopyWindow(hWnd);
+    if (toolkit::IsRunningCopyWindow(hWnd))
+        toolkit::FocusRunningCopyWindow(hWnd);
     else
         toolkit::Focus(hWnd);
     return previous;
@@ -267,5 +266,5 @@ HWND FindWindow(LPCSTR, LPCSTR caption)
         return 0;
     if (HWND local = toolkit::TopLevelCaptioned(caption))
         return local;
-    return qtbackend::FindRunningCopyWindow(caption);
+    return toolkit::FindRunningCopyWindow(caption);
 }
