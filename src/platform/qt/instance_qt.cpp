@@ -22,10 +22,10 @@ using namespace windowing;
 
 // The conversation between copies. On connecting, the running copy sends a
 // greeting: its greeting line (see platform/posix/instance_guard.h), one
-// line per top-level window caption, and an empty line. The later copy may then send one request (see
-// platform/posix/show_request.h), which the running copy answers with "done"
-// or "none" and a newline before it hangs up. Anything else ends the
-// conversation without an answer.
+// line per top-level window caption, and an empty line. The later copy may
+// then send one request (see platform/posix/show_request.h), which the
+// running copy answers with "done" or "none" and a newline before it hangs
+// up. Anything else ends the conversation without an answer.
 namespace {
 
 constexpr qsizetype kMostGreetingBytes = 64 * 1024;
