@@ -78,11 +78,10 @@ const std::vector<TextCase>& TextCases()
 void LineRule(benchmark::State& state, const TextCase* sample)
 {
     const std::string& text = sample->text;
-    std::string entry;
     for (auto _ : state) {
         size_t entries = 0;
-        ForEachLine(text, [&](std::string_view line) {
-            entries += EntryForLine(line, entry);
+        ForEachEntry(text, [&](std::string_view) {
+            ++entries;
             return true;
         });
         benchmark::DoNotOptimize(entries);
