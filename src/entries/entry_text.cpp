@@ -1,19 +1,28 @@
 #include "entries/entry_text.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
 
 constexpr auto npos = std::string_view::npos;
 
+// The last `c` before `end`, or npos. memrchr rather than rfind, which tests
+// byte by byte: a bare address may be megabytes long.
+size_t LastBefore(std::string_view text, size_t end, char c)
+{
+    const void* found = memrchr(text.data(), c, end);
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : npos;
+}
+
 // Where the second ">" from the end stands, or npos when there are fewer than
 // two. On a bookmark line it is the ">" that closes <A HREF="...">.
 size_t SecondLastTagClose(std::string_view text)
 {
-    size_t last = text.rfind('>');
+    size_t last = LastBefore(text, text.size(), '>');
     if (last == npos || last == 0)
         return npos;
-    return text.rfind('>', last - 1);
+    return LastBefore(text, last, '>');
 }
 
 } // namespace
@@ -25,7 +34,7 @@ std::string_view DescriptionOf(std::string_view entry)
 
     // A final ">" closes a tag, so the description stops at the "<" that opens it.
     if (!entry.empty() && entry.back() == '>') {
-        size_t tagOpen = text.rfind('<');
+        size_t tagOpen = LastBefore(text, text.size(), '<');
         if (tagOpen != npos)
             text = text.substr(0, tagOpen);
     }
