@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Pictures of the main window and of the About box, taken from the built
-# program on an X server of its own, saved as screenshots/*.png.
+# program on an X server of its own, saved as screenshots/*.png: once as it
+# starts on a plain desktop, once under a dark desktop colour scheme (the Qt
+# settings tool's "darker") and once on a screen scaled to twice the size.
 #
 #   scripts/screenshots.sh [path/to/linkweir]
 #
-# Needs Xvfb, xdotool and ImageMagick's import; uses openbox for the window
-# frames when it is installed.
+# Needs Xvfb, xdotool, xclip and ImageMagick; uses openbox for the window
+# frames when it is installed, and qt6ct for the dark scheme.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,9 +33,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number nobody uses, chosen by the server itself.
+# A display number nobody uses, chosen by the server itself; large enough
+# for the window at twice the size.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 for _ in $(seq 100); do
@@ -45,7 +48,7 @@ export DISPLAY=:$(head -n 1 "$work/display")
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR
 
 if command -v openbox >/dev/null; then
     openbox --sm-disable >/dev/null 2>&1 &
@@ -56,42 +59,84 @@ if command -v openbox >/dev/null; then
     done
 fi
 
-"$binary" >"$work/program.log" 2>&1 &
-program=$!
-pids+=($program)
+# Addresses on the clipboard before the program starts, which it catches
+# at once, so that the list has something to show.
+printf '%s\n' 'See http://www.example.com/news/ for the news' 'Write to someone@example.org' \
+    'https://en.wikipedia.org/wiki/Bookmark_(digital)' >"$work/copied.txt"
+xclip -quiet -selection clipboard -i "$work/copied.txt" >/dev/null 2>&1 &
+pids+=($!)
 
-window=$(xdotool search --all --sync --onlyvisible --pid "$program" --name '^Linkweir$' | head -n 1)
-sleep 0.5
-import -window root "$out/main-window.png"
+# The whole screen is black but for the windows; the picture is cut to them.
+shoot() {
+    import -window root "$work/screen.png"
+    convert "$work/screen.png" -trim +repage "$1"
+}
 
-xdotool windowactivate --sync "$window" 2>/dev/null || true
-xdotool key --clearmodifiers alt+h
-sleep 0.3
-xdotool key --clearmodifiers a
-xdotool search --all --sync --onlyvisible --pid "$program" --name '^About Linkweir$' >/dev/null
-sleep 0.5
-import -window root "$out/about-box.png"
+window_gone() {
+    local program=$1 title=$2
+    for _ in $(seq 100); do
+        xdotool search --all --onlyvisible --pid "$program" --name "$title" >/dev/null 2>&1 || return 0
+        sleep 0.05
+    done
+    return 1
+}
 
-# Leave as the user would: OK, then Exit (nothing was caught, so no question).
-# The box has the focus, and the main window gets it back when the box goes.
-xdotool key --clearmodifiers Return
-for _ in $(seq 100); do
-    xdotool search --all --onlyvisible --pid "$program" --name '^About Linkweir$' >/dev/null 2>&1 || break
-    sleep 0.05
-done
-xdotool key --clearmodifiers Escape
-for _ in $(seq 100); do
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.05
-done
-if kill -0 "$program" 2>/dev/null; then
-    echo "screenshots: the program did not end on Esc" >&2
-    exit 1
-fi
-if wait "$program"; then
-    echo "screenshots: $out/main-window.png $out/about-box.png"
+# One run of the program: the main window with an entry selected, then the
+# About box over it; then out as the user would, answering the question
+# about the unsaved addresses.
+take() {
+    local suffix=$1
+    shift
+    env "$@" "$binary" >"$work/program.log" 2>&1 &
+    local program=$!
+    pids+=($program)
+
+    local window
+    window=$(xdotool search --all --sync --onlyvisible --pid "$program" --name '^Linkweir$' | head -n 1)
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    sleep 0.5
+    xdotool key --clearmodifiers alt+c End
+    sleep 0.3
+    shoot "$out/main-window$suffix.png"
+
+    xdotool key --clearmodifiers alt+h
+    sleep 0.3
+    xdotool key --clearmodifiers a
+    xdotool search --all --sync --onlyvisible --pid "$program" --name '^About Linkweir$' >/dev/null
+    sleep 0.5
+    shoot "$out/about-box$suffix.png"
+
+    # The box has the focus, and the main window gets it back when it goes.
+    xdotool key --clearmodifiers Return
+    window_gone "$program" '^About Linkweir$'
+    xdotool key --clearmodifiers Escape
+    sleep 0.5
+    xdotool key --clearmodifiers y
+    for _ in $(seq 100); do
+        kill -0 "$program" 2>/dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$program" 2>/dev/null; then
+        echo "screenshots: the program did not end on Esc and Yes" >&2
+        exit 1
+    fi
+    if ! wait "$program"; then
+        echo "screenshots: the program ended with exit code $?" >&2
+        cat "$work/program.log" >&2
+        exit 1
+    fi
+    echo "screenshots: $out/main-window$suffix.png $out/about-box$suffix.png"
+}
+
+take "" QT_QPA_PLATFORMTHEME=
+
+if [[ -f /usr/share/qt6ct/colors/darker.conf ]]; then
+    mkdir -p "$XDG_CONFIG_HOME/qt6ct"
+    printf '%s\n' '[Appearance]' 'color_scheme_path=/usr/share/qt6ct/colors/darker.conf' 'custom_palette=true' \
+        'style=Fusion' >"$XDG_CONFIG_HOME/qt6ct/qt6ct.conf"
+    take -dark QT_QPA_PLATFORMTHEME=qt6ct
 else
-    echo "screenshots: the program ended with exit code $?" >&2
-    cat "$work/program.log" >&2
-    exit 1
+    echo "screenshots: no dark pictures without qt6ct" >&2
 fi
+
+take -2x QT_QPA_PLATFORMTHEME= QT_SCALE_FACTOR=2

@@ -2,22 +2,67 @@
 # Installs what is missing, builds Linkweir with its tests and runs them all.
 # Tests of the real X11 clipboard get an X server of their own (Xvfb), so
 # this works on a machine without a display and leaves a desktop alone.
+#
+# Tests labelled `unprivileged` run after the others, as an unprivileged
+# user: run as root, this script runs them as $LINKWEIR_TEST_USER (nobody
+# unless set) with a HOME and a private XDG_RUNTIME_DIR of that user's; run
+# as an ordinary user, it runs them as itself. A skipped test fails the run,
+# since everything the tests need is provided here.
+#
+# Extra arguments go to ctest, e.g. `scripts/test.sh -R Profile`.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-build
+
+scratch=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# As root, the unprivileged user must be able to read the build, and the
+# build is made where it can.
+runner=()
+if [ "$(id -u)" -eq 0 ]; then
+    umask 022
+    test_user=${LINKWEIR_TEST_USER:-nobody}
+    uid=$(id -u "$test_user")
+    gid=$(id -g "$test_user")
+    home=$scratch/unprivileged/home
+    records=$scratch/unprivileged/ctest
+    mkdir -p "$home/runtime" "$records"
+    chmod 755 "$scratch" "$scratch/unprivileged"
+    chmod 700 "$home" "$home/runtime"
+    chown -R "$uid:$gid" "$home" "$records"
+    runner=(setpriv "--reuid=$uid" "--regid=$gid" --clear-groups
+        env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XAUTHORITY -u TMPDIR
+        "HOME=$home" "USER=$test_user" "LOGNAME=$test_user" "XDG_RUNTIME_DIR=$home/runtime")
+    if ! "${runner[@]}" test -x "$(dirname "$LINKWEIR_BUILD")"; then
+        LINKWEIR_BUILD=/var/tmp/linkweir-build-$(printf %s "$LINKWEIR_ROOT" | md5sum | cut -c1-12)
+        echo "linkweir: $test_user cannot read this folder; building in $LINKWEIR_BUILD"
+    fi
+fi
+
+# Whatever an earlier run.sh left in the cache, this builds every test.
+build -DLINKWEIR_BUILD_TESTS=ON -DLINKWEIR_BUILD_BENCH=ON
 
 # The server picks a free display number itself and reports it.
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
 for _ in $(seq 100); do
-    [ -s "$display_file" ] && break
+    [ -s "$scratch/display" ] && break
     sleep 0.1
 done
-export DISPLAY=":$(head -n 1 "$display_file")"
+export DISPLAY=":$(head -n 1 "$scratch/display")"
+# The clipboard would be watched through a Wayland desktop the tests run in;
+# the tests that want a compositor start their own.
+unset WAYLAND_DISPLAY WAYLAND_SOCKET
 for _ in $(seq 100); do
     xdpyinfo >/dev/null 2>&1 && break
     sleep 0.1
@@ -26,10 +71,63 @@ xdpyinfo >/dev/null 2>&1 || { echo "linkweir: the test X server did not start" >
 
 # A private runtime directory keeps the tests' single-instance locks away
 # from a copy of the program the user may be running.
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR="$runtime"
-trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$runtime" "$display_file"' EXIT
+mkdir -m 700 "$scratch/runtime"
+export XDG_RUNTIME_DIR="$scratch/runtime"
 
-cd "$LINKWEIR_BUILD"
-ctest --output-on-failure -j "${LINKWEIR_JOBS:-$(nproc)}" "$@"
+jobs=${LINKWEIR_JOBS:-$(nproc)}
+
+# How many tests of build directory $1 the ctest selection in the other
+# arguments holds.
+count_tests() {
+    ctest --test-dir "$1" -N "${@:2}" | sed -n 's/^Total Tests: //p'
+}
+
+# ctest over directory $1 with the other arguments, run through the command
+# prefix in the array `through`. Fails when a test failed or was skipped.
+run_ctest() {
+    local dir=$1 log=$scratch/ctest.log status
+    shift
+    set +e
+    "${through[@]}" ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@" 2>&1 | tee "$log"
+    status=${PIPESTATUS[0]}
+    set -e
+    if grep -q '(Skipped)$' "$log"; then
+        echo "linkweir: a test was skipped; everything the tests need is here, so that is a failure" >&2
+        return 1
+    fi
+    return "$status"
+}
+
+# Every test of build directory $1 (narrowed by the other arguments): the
+# ordinary ones as this user, then the labelled ones as the unprivileged
+# user. A run that selects no test at all fails.
+run_suite() {
+    local build=$1 failed=0 ordinary labelled through=()
+    shift
+    ordinary=$(count_tests "$build" -LE unprivileged "$@")
+    labelled=$(count_tests "$build" -L unprivileged "$@")
+    if [ "$ordinary" -eq 0 ] && [ "$labelled" -eq 0 ]; then
+        echo "linkweir: no test in $build matches" >&2
+        return 1
+    fi
+    if [ "$ordinary" -gt 0 ]; then
+        run_ctest "$build" -LE unprivileged "$@" || failed=1
+    fi
+    if [ "$labelled" -gt 0 ]; then
+        local dir=$build
+        if [ ${#runner[@]} -gt 0 ]; then
+            # ctest keeps its records beside the tests it runs; the user gets
+            # a directory of its own that names the build's tests.
+            dir=$records/$(basename "$build")
+            mkdir -p "$dir"
+            echo "subdirs(\"$build\")" >"$dir/CTestTestfile.cmake"
+            chown -R "$uid:$gid" "$dir"
+            through=("${runner[@]}")
+            echo "linkweir: the tests labelled unprivileged, as $test_user"
+        fi
+        run_ctest "$dir" -L unprivileged "$@" || failed=1
+    fi
+    return "$failed"
+}
+
+run_suite "$LINKWEIR_BUILD" "$@"

@@ -44,6 +44,30 @@ const IconResource* FindIcon(int id)
     return nullptr;
 }
 
+const IconResource* ProgramIcon()
+{
+    const ResourceScript* script = Script();
+    return script && script->iconCount > 0 ? &script->icons[0] : nullptr;
+}
+
+std::vector<const IconRendering*> FindIconRenderings(int id)
+{
+    std::vector<const IconRendering*> found;
+    if (const ResourceScript* script = Script()) {
+        for (int i = 0; i < script->iconRenderingCount; ++i) {
+            if (script->iconRenderings[i].iconId == id)
+                found.push_back(&script->iconRenderings[i]);
+        }
+    }
+    return found;
+}
+
+const VersionResource* FindVersion()
+{
+    const ResourceScript* script = Script();
+    return script ? script->version : nullptr;
+}
+
 HICON LoadIcon(int id) { return FindIcon(id) ? static_cast<HICON>(id) : 0; }
 
 static LPCSTR FindString(UINT id)

@@ -6,6 +6,8 @@
 #include "platform/cstring.h"
 #include "platform/dialog_template.h"
 
+#include <vector>
+
 struct MenuItem {
     LPCSTR text;
     int commandId;     // 0 for a popup that holds the following items
@@ -26,9 +28,24 @@ struct IconResource {
     const char* const* rows;
 };
 
+// An icon drawn anew at another size, as a PNG file (which says its size),
+// for the title bars, task bars and dense screens of today's desktops.
+struct IconRendering {
+    int iconId;
+    const unsigned char* png;
+    int length;
+};
+
 struct StringResource {
     int id;
     LPCSTR text;
+};
+
+// What the program says of itself when asked from the command line.
+struct VersionResource {
+    LPCSTR productName;
+    LPCSTR productVersion;
+    LPCSTR description; // one sentence on what the program does
 };
 
 struct ResourceScript {
@@ -40,12 +57,19 @@ struct ResourceScript {
     int iconCount;
     const StringResource* strings;
     int stringCount;
+    const IconRendering* iconRenderings = nullptr;
+    int iconRenderingCount = 0;
+    const VersionResource* version = nullptr;
 };
 
 void UseResources(const ResourceScript& script);
 const DialogTemplate* FindDialogTemplate(int id);
 const MenuResource* FindMenu(int id);
 const IconResource* FindIcon(int id);
+// The program's own icon, as a desktop shows it: the first icon resource.
+const IconResource* ProgramIcon();
+std::vector<const IconRendering*> FindIconRenderings(int id);
+const VersionResource* FindVersion(); // null when the program has none
 HICON LoadIcon(int id); // 0 when there is no such icon
 
 // Copies string resource `id` into `buffer` (at most size - 1 bytes and a

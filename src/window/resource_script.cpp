@@ -3,6 +3,7 @@
 #include "platform/app.h"
 #include "window/resource_ids.h"
 
+#include "window/icon_renderings.inc"
 #include "window/main_icon.inc"
 
 namespace {
@@ -62,9 +63,24 @@ const IconResource kIcons[] = {
     { IDR_MAINFRAME, 32, 32, kMainIconRows },
 };
 
+// The 32 by 32 size is the picture above, in its sixteen colours.
+const IconRendering kIconRenderings[] = {
+    { IDR_MAINFRAME, kIcon16Png, static_cast<int>(sizeof kIcon16Png) },
+    { IDR_MAINFRAME, kIcon48Png, static_cast<int>(sizeof kIcon48Png) },
+    { IDR_MAINFRAME, kIcon64Png, static_cast<int>(sizeof kIcon64Png) },
+    { IDR_MAINFRAME, kIcon128Png, static_cast<int>(sizeof kIcon128Png) },
+};
+
 const StringResource kStrings[] = {
     { IDS_APP_TITLE, "Linkweir" },
     { IDS_FILE_FILTER, "HTML Files(*.HTM)|*.htm|Text Files(*.TXT)|*.txt|All Files (*.*)|*.*|" },
+    // What the "..." button does, for screen readers and as its tip.
+    { IDC_BROWSE, "Browse for the HTML file" },
+};
+
+const VersionResource kVersion = {
+    "Linkweir", LINKWEIR_VERSION,
+    "Catches the web and mail addresses you copy into a list and appends them to an HTML bookmark file.",
 };
 
 const ResourceScript kScript = {
@@ -72,6 +88,8 @@ const ResourceScript kScript = {
     kMenus, static_cast<int>(std::size(kMenus)),
     kIcons, static_cast<int>(std::size(kIcons)),
     kStrings, static_cast<int>(std::size(kStrings)),
+    kIconRenderings, static_cast<int>(std::size(kIconRenderings)),
+    &kVersion,
 };
 
 }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -183,16 +184,19 @@ TEST_F(StartUp, TheLookIsUsedOnlyAboveVersionTwoPointZero)
         { 0x0000, false }, { 0x0100, false }, { 0x0200, false },
         { 0x0201, true }, { 0x0231, true }, { 0x0300, true }, { 0x8000, true }, { 0xFFFF, true },
     };
-    const QColor face(0xC0, 0xC0, 0xC0);
+    // The look is a style of its own; the colours stay the desktop's.
+    const QString ownStyle = QApplication::style()->name();
+    QApplication::setStyle(QStringLiteral("Windows"));
     const QColor ownButton = QApplication::palette().color(QPalette::Button);
-    ASSERT_NE(ownButton, face);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         SetCtl3dReportedVersion(c.version);
         CallsOfTheLook look;
         Enable3d();
-        EXPECT_EQ(QApplication::palette().color(QPalette::Button), c.used ? face : ownButton);
+        EXPECT_EQ(QApplication::style()->name(), c.used ? "fusion" : "windows");
+        EXPECT_EQ(QApplication::palette().color(QPalette::Button), ownButton);
         Disable3d();
+        EXPECT_EQ(QApplication::style()->name(), "windows");
         EXPECT_EQ(QApplication::palette().color(QPalette::Button), ownButton);
         if (c.used) {
             EXPECT_THAT(look.Take(), ElementsAre("Ctl3dGetVer", "Ctl3dRegister", "Ctl3dAutoSubclass", "Ctl3dGetVer", "Ctl3dUnregister"));
@@ -200,6 +204,7 @@ TEST_F(StartUp, TheLookIsUsedOnlyAboveVersionTwoPointZero)
             EXPECT_THAT(look.Take(), ElementsAre("Ctl3dGetVer", "Ctl3dGetVer"));
         }
     }
+    QApplication::setStyle(ownStyle);
 }
 
 TEST_F(StartUp, TheStartUpMessageIsFormattedAndOwnedByTheActiveWindow)

@@ -4,14 +4,23 @@
 #include "e2e/e2e_support.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
+#include "window/resource_ids.h"
 
+#include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -72,6 +81,190 @@ TEST(ClipboardEndToEnd, EntriesKeepTheirBytes)
     EXPECT_THAT(ListEntries(*window), ElementsAre(address));
 }
 
+TEST(ClipboardEndToEnd, EachFormOfTextArrivesAsTheProgramsBytes)
+{
+    if (!OnRealX11())
+        GTEST_SKIP() << "needs an X server";
+    struct Case {
+        const char* form;
+        std::string offered;
+        std::string entry;
+    };
+    const Case cases[] = {
+        // Bytes that are no valid UTF-8 stay exactly as they were.
+        { "UTF8_STRING", "http://bad.example/\xff\xfe\xc3(", "http://bad.example/\xff\xfe\xc3(" },
+        { "text/plain;charset=utf-8", "http://mime.example/\xe2\x82", "http://mime.example/\xe2\x82" },
+        // STRING is Latin-1: it becomes UTF-8 like the rest.
+        { "STRING", "http://caf\xe9.example/", "http://caf\xc3\xa9.example/" },
+    };
+    e2e::CopyText("nothing to catch\n");
+    MainWindow window;
+    int count = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        auto owner = e2e::OwnClipboard({ "--target", c.form, c.offered });
+        ASSERT_TRUE(ListReaches(*window, ++count));
+        EXPECT_THAT(ListEntries(*window), Contains(c.entry));
+    }
+    EXPECT_EQ(window->m_listUrls.GetCount(), count);
+}
+
+TEST(ClipboardEndToEnd, AMegabyteCopyComesWholeInPieces)
+{
+    if (!OnRealX11())
+        GTEST_SKIP() << "needs an X server";
+    // Far above what one property holds, so the owner sends it in pieces.
+    std::string filler(99, 'x');
+    std::string text = "first https://first.example/\n";
+    while (text.size() < (1 << 20))
+        text += filler + "\n";
+    text += "last https://last.example/" + filler;
+    e2e::CopyText("nothing to catch\n");
+    MainWindow window;
+    auto copier = e2e::CopyOnce(text);
+    ASSERT_TRUE(ListReaches(*window, 2));
+    EXPECT_THAT(ListEntries(*window), ElementsAre("https://first.example/", "https://last.example/" + filler));
+    EXPECT_EQ(copier->Wait(), 0) << "the one transfer was not taken to its end";
+}
+
+TEST(ClipboardEndToEnd, TwentyOneTransferCopiesInARowAreTwentyEntries)
+{
+    if (!OnRealX11())
+        GTEST_SKIP() << "needs an X server";
+    e2e::CopyText("nothing to catch\n");
+    MainWindow window;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; ++i) {
+        std::string address = "http://copy" + std::to_string(10 + i) + ".example/";
+        expected.push_back(address);
+        auto copier = e2e::CopyOnce("copied: " + address + "\n");
+        ASSERT_TRUE(ListReaches(*window, i + 1)) << "copy " << i << " was lost";
+        // The copier quits after its one transfer; its going adds nothing.
+        ASSERT_EQ(copier->Wait(), 0);
+    }
+    ProcessEvents(300);
+    EXPECT_EQ(ListEntries(*window), expected);
+}
+
+TEST(ClipboardEndToEnd, TheProgramsOwnCopiesAreCaughtLikeAnyOther)
+{
+    if (!OnRealX11())
+        GTEST_SKIP() << "needs an X server";
+    e2e::CopyText("nothing to catch\n");
+    MainWindow window;
+    auto* description = WidgetOf<QLineEdit>(window->GetDlgItemHandle(IDC_DESCRIPTION));
+    auto* file = WidgetOf<QComboBox>(window->GetDlgItemHandle(IDC_CURRENT_FILE))->lineEdit();
+    ASSERT_TRUE(description && file);
+    int count = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (QLineEdit* field : { description, file }) {
+            // Right after another program's copy, and right after our own.
+            if (round == 0) {
+                e2e::CopyText("http://other" + std::to_string(count) + ".example/\n");
+                ASSERT_TRUE(ListReaches(*window, ++count));
+            }
+            field->setText(QStringLiteral("own%1 http://own.example/").arg(count));
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+            ASSERT_TRUE(QGuiApplication::clipboard()->ownsClipboard());
+            ASSERT_TRUE(ListReaches(*window, ++count)) << "our own copy " << count << " was missed";
+        }
+    }
+    ProcessEvents(300);
+    EXPECT_EQ(window->m_listUrls.GetCount(), count);
+}
+
+TEST(ClipboardEndToEnd, TheListDoesNotCopyItsEntries)
+{
+    if (!OnRealX11())
+        GTEST_SKIP() << "needs an X server";
+    e2e::CopyText("nothing to catch\n");
+    MainWindow window;
+    e2e::CopyText("http://listed.example/\nsomething else the user copied\n");
+    ASSERT_TRUE(ListReaches(*window, 1));
+    window->m_listUrls.SetCurSel(0);
+    auto* list = WidgetOf<QListView>(window->GetDlgItemHandle(IDC_URL_LIST));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Insert, Qt::ControlModifier);
+    ProcessEvents(300);
+    EXPECT_FALSE(QGuiApplication::clipboard()->ownsClipboard());
+    EXPECT_EQ(e2e::Run("xclip -selection clipboard -o", std::chrono::seconds(3)).output,
+        "http://listed.example/\nsomething else the user copied\n");
+    EXPECT_EQ(window->m_listUrls.GetCount(), 1);
+
+    // The edit fields copy as ever.
+    auto* description = WidgetOf<QLineEdit>(window->GetDlgItemHandle(IDC_DESCRIPTION));
+    description->setText(QStringLiteral("a description"));
+    description->selectAll();
+    QTest::keyClick(description, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("a description"));
+}
+
+TEST(ClipboardEndToEnd, TextThatIsAnnouncedButCannotBeHadSaysGetDataFailed)
+{
+    if (!OnRealX11())
+        GTEST_SKIP() << "needs an X server";
+    e2e::CopyText("nothing to catch\n");
+    MainWindow window;
+    // One owner refuses the transfer; the other never answers, so the
+    // program gives up after a while.
+    for (const char* fault : { "--refuse", "--silent" }) {
+        SCOPED_TRACE(fault);
+        MessageBoxRecorder boxes;
+        auto owner = e2e::OwnClipboard({ fault, "http://refused.example/" });
+        PumpUntil([&] { return !boxes.Boxes().empty(); }, 15000);
+        ASSERT_THAT(boxes.Texts(), ElementsAre("GetData Failed"));
+        EXPECT_EQ(boxes.Boxes()[0].caption, "Timer");
+        EXPECT_EQ(boxes.Boxes()[0].type, MB_OK);
+        EXPECT_THAT(ListEntries(*window), IsEmpty());
+        EXPECT_TRUE(window->m_bSaved);
+    }
+}
+
+TEST(ClipboardEndToEnd, CopiesMadeWhileABoxHoldsTheChainBackAreCaughtAfterIt)
+{
+    if (!OnRealX11())
+        GTEST_SKIP() << "needs an X server";
+    e2e::CopyText("nothing to catch\n");
+    MainWindow window;
+    std::vector<std::string> seenDuringTheBox { "not answered" };
+    RealBoxAnswerer answerer([&](QMessageBox& box) {
+        e2e::CopyText("http://meanwhile.example/\n");
+        ProcessEvents(300);
+        seenDuringTheBox = ListEntries(*window);
+        box.done(QMessageBox::Ok);
+    });
+    auto refusing = e2e::OwnClipboard({ "--refuse", "http://refused.example/" });
+    ASSERT_TRUE(ListReaches(*window, 1));
+    EXPECT_THAT(seenDuringTheBox, IsEmpty());
+    ProcessEvents(300);
+    EXPECT_THAT(ListEntries(*window), ElementsAre("http://meanwhile.example/"));
+}
+
+// Changes that are no new copy, each shown by an owner that makes one.
+TEST(ClipboardEndToEnd, ChangesThatAreNoNewCopyAddNothing)
+{
+    if (!OnRealX11())
+        GTEST_SKIP() << "needs an X server";
+    e2e::CopyText("nothing to catch\n");
+    MainWindow window;
+
+    // Overtaken: the clipboard passes from one window to another at once.
+    // A transfer asked for the first would bring the second one's text.
+    auto handOver = e2e::OwnClipboard({ "--then", "http://second.example/", "http://first.example/" });
+    ASSERT_TRUE(ListReaches(*window, 1));
+    ProcessEvents(300);
+    EXPECT_THAT(ListEntries(*window), ElementsAre("http://second.example/"));
+
+    // The same ownership reported twice: once its text has been read, the
+    // owner takes the clipboard again with the time stamp it holds it by.
+    auto again = e2e::OwnClipboard({ "--again", "http://again.example/" });
+    ASSERT_TRUE(ListReaches(*window, 2));
+    ProcessEvents(500);
+    EXPECT_THAT(ListEntries(*window), ElementsAre("http://again.example/", "http://second.example/"));
+}
+
 TEST(ClipboardEndToEnd, AClipboardManagerKeepingTheTextIsNoNewCopy)
 {
     if (!OnRealX11())
@@ -81,10 +274,12 @@ TEST(ClipboardEndToEnd, AClipboardManagerKeepingTheTextIsNoNewCopy)
     e2e::CopyText("http://kept.example/\n");
     ASSERT_TRUE(ListReaches(*window, 1));
 
-    // The program copied from quits; a manager takes the clipboard over at
-    // once with the same text.
-    ASSERT_EQ(e2e::Run("pkill -x xclip").exitCode, 0);
-    e2e::CopyText("http://kept.example/\n");
+    // The program copied from quits; a manager, waiting for that, takes the
+    // clipboard over at once with the same text.
+    auto manager = std::make_unique<e2e::Process>(std::vector<std::string> { LINKWEIR_CLIPBOARD_OWNER, "--when-unowned", "http://kept.example/\n" });
+    ASSERT_TRUE(manager->WaitForOutput("waiting"));
+    e2e::QuitLastCopier();
+    ASSERT_TRUE(manager->WaitForOutput("ready"));
     ProcessEvents(500);
     EXPECT_EQ(window->m_listUrls.GetCount(), 1);
 

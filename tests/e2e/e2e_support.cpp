@@ -14,8 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
-#ifndef LINKWEIR_BINARY
-#error "LINKWEIR_BINARY must name the built program"
+#if !defined(LINKWEIR_BINARY) || !defined(LINKWEIR_CLIPBOARD_OWNER)
+#error "LINKWEIR_BINARY and LINKWEIR_CLIPBOARD_OWNER must name the built programs"
 #endif
 
 namespace e2e {
@@ -178,17 +178,103 @@ static std::string ShellQuote(const std::string& text)
     return quoted + "'";
 }
 
+Process::Process(const std::vector<std::string>& argv)
+{
+    std::string log = m_dir / "output";
+    m_pid = fork();
+    if (m_pid == 0) {
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, STDIN_FILENO);
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+}
+
+Process::~Process() { Kill(); }
+
+bool Process::Running()
+{
+    if (m_reaped || m_pid <= 0)
+        return false;
+    m_exitCode = WaitForChild(m_pid, std::chrono::milliseconds(0), m_reaped);
+    return !m_reaped;
+}
+
+int Process::Wait(std::chrono::milliseconds timeout)
+{
+    if (!m_reaped && m_pid > 0)
+        m_exitCode = WaitForChild(m_pid, timeout, m_reaped);
+    return m_reaped ? m_exitCode : -1;
+}
+
+void Process::Kill()
+{
+    if (m_reaped || m_pid <= 0)
+        return;
+    kill(m_pid, SIGKILL);
+    Wait(std::chrono::seconds(5));
+}
+
+std::string Process::Output() const { return ReadFile(m_dir / "output"); }
+
+bool Process::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout)
+{
+    return WaitUntil([&] { return Output().find(text) != std::string::npos; }, timeout);
+}
+
+// The programs CopyText started that may still own the clipboard.
+static std::vector<std::unique_ptr<Process>>& Copiers()
+{
+    static std::vector<std::unique_ptr<Process>> copiers;
+    return copiers;
+}
+
 void CopyText(const std::string& text)
+{
+    auto& copiers = Copiers();
+    std::erase_if(copiers, [](const std::unique_ptr<Process>& copier) { return !copier->Running(); });
+    TempDir dir;
+    std::string path = dir / "copy.txt";
+    std::ofstream(path, std::ios::binary) << text;
+    copiers.push_back(std::make_unique<Process>(std::vector<std::string> { "xclip", "-selection", "clipboard", "-i", "-quiet", path }));
+    WaitUntil([&] {
+        return Run("xclip -selection clipboard -o -target UTF8_STRING 2>/dev/null", std::chrono::seconds(3)).output == text;
+    }, std::chrono::seconds(5));
+}
+
+void QuitLastCopier()
+{
+    if (!Copiers().empty()) {
+        Copiers().back()->Kill();
+        Copiers().pop_back();
+    }
+}
+
+std::unique_ptr<Process> CopyOnce(const std::string& text)
 {
     TempDir dir;
     std::string path = dir / "copy.txt";
     std::ofstream(path, std::ios::binary) << text;
-    // xclip stays in the background as the clipboard's owner until someone
-    // else copies, as the program one copies from would.
-    Run("xclip -selection clipboard -i " + ShellQuote(path) + " </dev/null >/dev/null 2>&1 &");
-    WaitUntil([&] {
-        return Run("xclip -selection clipboard -o -target UTF8_STRING 2>/dev/null", std::chrono::seconds(3)).output == text;
-    }, std::chrono::seconds(5));
+    auto copier = std::make_unique<Process>(std::vector<std::string> { "xclip", "-selection", "clipboard", "-i", "-loops", "1", "-quiet", path });
+    // xclip says so once it owns the clipboard, having read the file.
+    copier->WaitForOutput("Waiting for");
+    return copier;
+}
+
+std::unique_ptr<Process> OwnClipboard(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv { LINKWEIR_CLIPBOARD_OWNER };
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    auto owner = std::make_unique<Process>(argv);
+    owner->WaitForOutput("ready");
+    return owner;
 }
 
 void CopyImage(const std::string& pngPath)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,44 @@ private:
     std::string m_logPath;
 };
 
+// Another program, run in the background with its output kept, and ended by
+// its id when the object goes unless it ended by itself.
+class Process {
+public:
+    explicit Process(const std::vector<std::string>& argv);
+    ~Process();
+
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    bool Running();
+    // Its exit code, or -1 on timeout or when it died of a signal.
+    int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    void Kill();
+    std::string Output() const; // stdout and stderr together, so far
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+private:
+    pid_t m_pid = -1;
+    int m_exitCode = -1;
+    bool m_reaped = false;
+    TempDir m_dir;
+};
+
 // Puts `text` on the CLIPBOARD selection from another process, as a copy in
-// another program would; returns when the clipboard holds it.
+// another program would; returns when the clipboard holds it. That program
+// (xclip) stays as the clipboard's owner until someone else copies.
 void CopyText(const std::string& text);
+// Ends the program behind the last CopyText, as when the user quits the
+// program copied from.
+void QuitLastCopier();
+// A copy by a program that serves one transfer and then quits (xclip
+// -loops 1); returns once it owns the clipboard.
+std::unique_ptr<Process> CopyOnce(const std::string& text);
+// The tests' own clipboard owner (clipboard_owner.cpp) with these
+// arguments; returns once it owns the clipboard.
+std::unique_ptr<Process> OwnClipboard(const std::vector<std::string>& arguments);
 // Puts a small PNG image on the clipboard.
 void CopyImage(const std::string& pngPath);
 // Types keys into the focused window with xdotool (e.g. "ctrl+a", "Return").

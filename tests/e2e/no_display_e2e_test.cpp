@@ -1,5 +1,6 @@
-// Started where no display can be reached, the program says so in one line
-// and ends with a failure status instead of crashing.
+// Started where no display can be reached, or where the chosen Qt platform
+// cannot start, the program says which and why in one line and ends with a
+// failure status instead of crashing.
 
 #include "e2e/e2e_support.h"
 
@@ -13,11 +14,28 @@ TEST(NoDisplay, TheProgramSaysSoInOneLineAndFails)
     const std::string binary = LINKWEIR_BINARY;
     const std::string environment = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME=" + home.Path()
         + " XDG_CONFIG_HOME=" + home.Path() + " XDG_RUNTIME_DIR=" + home.Path() + " ";
-    for (const std::string& display : { std::string(), std::string("DISPLAY=:4711 ") }) {
-        SCOPED_TRACE(display.empty() ? "DISPLAY unset" : display);
-        e2e::CommandResult result = e2e::Run(environment + display + binary);
+    struct Case {
+        std::string settings;
+        std::vector<std::string> said;   // what the line must name
+        std::string notSaid;             // and what it must not blame
+    };
+    const Case cases[] = {
+        { "", { "display" }, "" },
+        { "DISPLAY=:4711 ", { "display", ":4711", "X11" }, "" },
+        // Whether Qt's Wayland plugin is installed or not, the line names
+        // Wayland and leaves X11 alone.
+        { "QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=linkweir-no-compositor ", { "\"wayland\"", "linkweir-no-compositor" },
+            "X11" },
+        { "DISPLAY=:4711 QT_QPA_PLATFORM=nosuch ", { "\"nosuch\"", "plugin" }, "X11" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.empty() ? "DISPLAY unset" : c.settings);
+        e2e::CommandResult result = e2e::Run(environment + c.settings + binary);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
-        EXPECT_NE(result.output.find("display"), std::string::npos) << result.output;
+        for (const std::string& word : c.said)
+            EXPECT_NE(result.output.find(word), std::string::npos) << result.output;
+        if (!c.notSaid.empty())
+            EXPECT_EQ(result.output.find(c.notSaid), std::string::npos) << result.output;
     }
 }

@@ -2,6 +2,7 @@
 #include "platform/file_dialog.h"
 #include "platform/qt/registry.h"
 #include "support/fixtures.h"
+#include "support/unprivileged.h"
 #include "window/main_dlg.h"
 
 #include <QComboBox>
@@ -178,9 +179,7 @@ TEST_P(SaveOpenError, KeepsTheListAndRemembersTheName)
     const OpenErrorCase& c = GetParam();
     const std::string file = dir / c.name;
     if (c.readOnlyFile) {
-        if (geteuid() == 0) {
-            GTEST_SKIP() << "permissions do not stop root";
-        }
+        ASSERT_UNPRIVILEGED();
         WriteBytes(file, "old\n");
         chmod(file.c_str(), 0444);
     }
@@ -208,7 +207,8 @@ TEST_P(SaveOpenError, KeepsTheListAndRemembersTheName)
 
 INSTANTIATE_TEST_SUITE_P(Names, SaveOpenError, testing::Values(
     OpenErrorCase { "missing directory", "missing/b.htm", false },
-    OpenErrorCase { "a directory", "folder", false },
+    OpenErrorCase { "a directory", "folder", false }));
+INSTANTIATE_TEST_SUITE_P(Unprivileged, SaveOpenError, testing::Values(
     OpenErrorCase { "read-only file", "readonly.htm", true }));
 
 // Lowers the limit on the size of files this process writes, for the life of

@@ -1,6 +1,7 @@
 #include "platform/file_dialog.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -109,7 +110,7 @@ struct ChoiceCase {
     std::vector<int> answers;        // to the dialog's questions, in order
     std::optional<std::string> chosen; // inside the test directory; none: cancelled
     std::vector<std::string> asked;  // what the dialog said, after the full path and a line break
-    bool needsPermissions = false;   // root writes everywhere
+    bool needsPermissions = false;   // run as an unprivileged user
 };
 
 std::ostream& operator<<(std::ostream& out, const ChoiceCase& c) { return out << c.what; }
@@ -119,8 +120,8 @@ class FileDialogChoice : public FileDialogTest, public testing::WithParamInterfa
 TEST_P(FileDialogChoice, AcceptsOnlyANameTheSaveCanWriteTo)
 {
     const ChoiceCase& c = GetParam();
-    if (c.needsPermissions && geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
+    if (c.needsPermissions)
+        ASSERT_UNPRIVILEGED();
     WriteFile("old.htm");
     WriteFile("readonly.htm");
     chmod(Path("readonly.htm").c_str(), 0444);
@@ -166,12 +167,14 @@ INSTANTIATE_TEST_SUITE_P(Names, FileDialogChoice, testing::Values(
     ChoiceCase { "into a folder first", { "sub", "in.htm" }, { IDYES }, "sub/in.htm", { kCreate } },
     ChoiceCase { "missing folder", { "nowhere/new.htm" }, {}, std::nullopt,
         { "The folder does not exist.\nCheck the path and try again." } },
+    ChoiceCase { "refused, then another", { "nowhere/x", "old.htm" }, {}, "old.htm",
+        { "The folder does not exist.\nCheck the path and try again." } }));
+
+INSTANTIATE_TEST_SUITE_P(Unprivileged, FileDialogChoice, testing::Values(
     ChoiceCase { "read-only file", { "readonly.htm" }, {}, std::nullopt,
         { "This file is read-only.\nChoose another file." }, true },
     ChoiceCase { "new file in a write-protected folder", { "locked/new.htm" }, {}, std::nullopt,
-        { "The folder is write-protected.\nChoose another folder." }, true },
-    ChoiceCase { "refused, then another", { "nowhere/x", "old.htm" }, {}, "old.htm",
-        { "The folder does not exist.\nCheck the path and try again." } }));
+        { "The folder is write-protected.\nChoose another folder." }, true }));
 
 TEST_F(FileDialogTest, ShowsTheFiltersTitleFolderAndNameItIsGiven)
 {

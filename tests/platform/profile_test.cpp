@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -451,10 +452,11 @@ TEST_F(ProfileTest, RewriteGoesThroughASymbolicLink)
     EXPECT_EQ(ReadBytes(m_dir + "/kept-elsewhere.ini"), "[dirs]\nEntry1=b\n");
 }
 
-TEST_F(ProfileTest, FailedRewriteInAReadOnlyDirectoryLeavesTheOriginal)
+using UnprivilegedProfileTest = ProfileTest;
+
+TEST_F(UnprivilegedProfileTest, FailedRewriteInAReadOnlyDirectoryLeavesTheOriginal)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes to read-only directories";
+    ASSERT_UNPRIVILEGED();
     const std::string before = "[dirs]\nEntry1=a\n";
     WriteBytes(IniPath(), before);
     ASSERT_EQ(chmod(m_dir.c_str(), 0500), 0);

@@ -70,6 +70,23 @@ protected:
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return lower;
     }
+    // A directory that nobody but its owner may enter, whose owner is not
+    // this user. Only root can give a directory away; anyone else borrows
+    // the descriptor folder of process 1, which is its owner's alone.
+    std::string AnotherUsersPrivateDirectory() const
+    {
+        std::string path = "/proc/1/fd";
+        if (geteuid() == 0) {
+            path = Runtime() + "/given-away";
+            mkdir(path.c_str(), 0700);
+            EXPECT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        }
+        struct stat info {};
+        EXPECT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_NE(info.st_uid, geteuid()) << path << " is this user's own";
+        EXPECT_EQ(info.st_mode & 077, 0u) << path << " is open to others";
+        return path;
+    }
     std::string SocketPath() const { return Runtime() + "/" + LowerName() + ".socket"; }
     std::string LockPath() const { return Runtime() + "/" + LowerName() + ".lock"; }
 
@@ -91,7 +108,7 @@ TEST_F(RunningCopyTest, MeetsOnlyInADirectoryNobodyElseMayEnter)
     const Case untrusted[] = {
         { "group may read it", [&] { chmod(runtime.c_str(), 0750); } },
         { "anyone may write it", [&] { chmod(runtime.c_str(), 0777); } },
-        { "another user owns it", [&] { ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0); } },
+        { "another user owns it", [&] { setenv("XDG_RUNTIME_DIR", AnotherUsersPrivateDirectory().c_str(), 1); } },
         { "relative path", [&] { setenv("XDG_RUNTIME_DIR", "relative/dir", 1); } },
         { "not set", [&] { unsetenv("XDG_RUNTIME_DIR"); } },
     };
@@ -103,7 +120,6 @@ TEST_F(RunningCopyTest, MeetsOnlyInADirectoryNobodyElseMayEnter)
         EXPECT_EQ(PrivateRuntimeDirectory(m_name), Fallback());
         EXPECT_EQ(ModeOf(Fallback()), 0700);
         chmod(runtime.c_str(), 0700);
-        ASSERT_EQ(chown(runtime.c_str(), geteuid(), getegid()), 0);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
 

@@ -60,12 +60,21 @@ BeepCounter::BeepCounter()
 
 BeepCounter::~BeepCounter() { SetBeepListener(nullptr); }
 
+// A change reaches the viewers from the event loop, a few queued steps
+// after the clipboard changed.
+static void LetTheChangeArrive()
+{
+    for (int step = 0; step < 4; ++step)
+        QCoreApplication::processEvents();
+}
+
 void SetClipboardText(const std::string& bytes)
 {
     auto* data = new QMimeData;
     data->setData(QStringLiteral("text/plain;charset=utf-8"), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     data->setData(QStringLiteral("text/plain"), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    LetTheChangeArrive();
 }
 
 void SetClipboardImage()
@@ -73,9 +82,14 @@ void SetClipboardImage()
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::red);
     QGuiApplication::clipboard()->setImage(image, QClipboard::Clipboard);
+    LetTheChangeArrive();
 }
 
-void ClearClipboard() { QGuiApplication::clipboard()->clear(QClipboard::Clipboard); }
+void ClearClipboard()
+{
+    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+    LetTheChangeArrive();
+}
 
 void ProcessEvents(int milliseconds)
 {

@@ -4,13 +4,16 @@
 #include "app/main_app.h"
 #include "platform/clipboard.h"
 #include "platform/qt/dialog_builder.h"
+#include "platform/qt/icons.h"
 #include "platform/qt/registry.h"
+#include "platform/resources.h"
 #include "support/fixtures.h"
 #include "window/about_dlg.h"
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -56,6 +59,20 @@ private:
     std::function<void(QWidget*)> m_inspect;
     QTimer m_poll;
 };
+
+// The program's icon as drawn for `size` pixels: its own 32 by 32 picture or
+// one of its renderings.
+QImage IconDrawnAt(int size)
+{
+    if (size == 32)
+        return qtbackend::IconPixmap(IDR_MAINFRAME).toImage();
+    for (const IconRendering* rendering : FindIconRenderings(IDR_MAINFRAME)) {
+        QImage image = QImage::fromData(rendering->png, rendering->length);
+        if (image.width() == size)
+            return image;
+    }
+    return {};
+}
 
 class AboutBox : public ::testing::Test {
 protected:
@@ -120,7 +137,13 @@ TEST_F(AboutBox, HelpAboutOpensItOverTheMainWindowWithoutAskingAnything)
     ASSERT_NE(label, nullptr);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(label->text().toStdString(), "Linkweir 1.2");
-    EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(icon->pixmap().deviceIndependentSize().toSize(), QSize(32, 32));
+    // Drawn for the screen's density (the tests also run at twice the scale),
+    // not a smaller picture enlarged.
+    EXPECT_EQ(icon->pixmap().devicePixelRatio(), icon->devicePixelRatioF());
+    EXPECT_EQ(icon->pixmap().size(), QSize(32, 32) * icon->devicePixelRatioF());
+    EXPECT_EQ(icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+        IconDrawnAt(icon->pixmap().width()).convertToFormat(QImage::Format_ARGB32));
 
     QSize base = qtbackend::DialogBaseUnits(QApplication::font(client));
     EXPECT_EQ(client->width(), qtbackend::DialogUnitsToPixels(base, 0, 0, 230, 0).width());
@@ -162,6 +185,22 @@ TEST_F(AboutBox, ClosesWithOKOrCancelAndNothingElseHappens)
         EXPECT_TRUE(Main().Alive());
         EXPECT_TRUE(Main()->m_bSaved);
     }
+}
+
+}
+
+namespace {
+
+TEST(AboutBoxText, NamesTheVersionTheProgramReportsOnItsCommandLine)
+{
+    const VersionResource* version = FindVersion();
+    ASSERT_NE(version, nullptr);
+    const DialogTemplate* about = FindDialogTemplate(IDD_ABOUTBOX);
+    ASSERT_NE(about, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < about->itemCount; ++i)
+        texts.emplace_back(about->items[i].text);
+    EXPECT_THAT(texts, ::testing::Contains(std::string(version->productName) + " " + version->productVersion));
 }
 
 }

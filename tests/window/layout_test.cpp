@@ -12,6 +12,7 @@
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -321,6 +323,142 @@ TEST_F(Layout, TheResourcesHoldTheTitleTheFilterAndA32By32Icon)
         std::string row = icon->rows[y];
         EXPECT_EQ(row.size(), 32u) << "row " << y;
         EXPECT_EQ(row.find_first_not_of("0123456789ABCDEF."), std::string::npos) << "row " << y;
+    }
+}
+
+}
+
+namespace {
+
+struct AccessibleControl {
+    int id;
+    QAccessible::Role role;
+    const char* name;
+};
+
+TEST_F(Layout, ScreenReadersHearEveryControlByItsLabel)
+{
+    MainWindow window;
+    const AccessibleControl expected[] = {
+        { IDC_CURRENT_FILE, QAccessible::ComboBox, "Current HTML File" },
+        { IDC_URL_LIST, QAccessible::List, "Caught URLS" },
+        { IDC_DESCRIPTION, QAccessible::EditableText, "Description" },
+        { IDOK, QAccessible::Button, "Save" },
+        { IDCANCEL, QAccessible::Button, "Exit" },
+        { IDC_UPDATE_DESC, QAccessible::Button, "Updt. Desc." },
+        { IDC_BROWSE, QAccessible::Button, "Browse for the HTML file" },
+        { IDC_DELETE, QAccessible::Button, "Delete" },
+        { IDC_BEEP, QAccessible::CheckBox, "Beep" },
+    };
+    for (const AccessibleControl& control : expected) {
+        SCOPED_TRACE(control.name);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(WidgetOf(window->GetDlgItemHandle(control.id)));
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), control.role);
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), control.name);
+    }
+
+    // Walking the window as a screen reader does, nothing that takes the
+    // focus is nameless.
+    std::vector<QAccessibleInterface*> pending { QAccessible::queryAccessibleInterface(WidgetOf(window.Handle())) };
+    int focusable = 0;
+    while (!pending.empty()) {
+        QAccessibleInterface* each = pending.back();
+        pending.pop_back();
+        ASSERT_NE(each, nullptr);
+        if (each->state().focusable && each->role() != QAccessible::ListItem) {
+            ++focusable;
+            EXPECT_FALSE(each->text(QAccessible::Name).isEmpty()) << "a " << each->role() << " without a name";
+        }
+        for (int i = 0; i < each->childCount(); ++i)
+            pending.push_back(each->child(i));
+    }
+    EXPECT_GE(focusable, static_cast<int>(std::size(expected)));
+}
+
+TEST_F(Layout, TheBrowseButtonSaysWhatItDoesInItsTip)
+{
+    MainWindow window;
+    EXPECT_EQ(WidgetOf(window->GetDlgItemHandle(IDC_BROWSE))->toolTip().toStdString(), "Browse for the HTML file");
+}
+
+TEST_F(Layout, ALongNameFromTheProgramShowsItsBeginningAndALongEntryNoSidewaysBar)
+{
+    MainWindow window;
+    Activate(WidgetOf(window.Handle()));
+    auto* combo = WidgetOf<QComboBox>(window->m_comboFile.m_hWnd);
+    QLineEdit* field = combo->lineEdit();
+    const std::string longName = "/home/someone/" + std::string(200, 'W') + "/links.htm";
+    // Set while the field has the focus and while it has not, as a save and
+    // the file chooser do.
+    for (bool focused : { false, true }) {
+        SCOPED_TRACE(focused ? "focused" : "not focused");
+        if (focused)
+            field->setFocus();
+        else
+            window->m_listUrls.SetFocus();
+        window->m_comboFile.SetWindowText(longName.c_str());
+        field->repaint();
+        EXPECT_EQ(field->cursorPositionAt(QPoint(4, field->height() / 2)), 0) << "the first character is at the left edge";
+        EXPECT_EQ(window->m_comboFile.GetWindowText(), longName);
+    }
+
+    auto* list = WidgetOf<QListView>(window->m_listUrls.m_hWnd);
+    window->m_listUrls.AddString(("http://example.com/" + std::string(500, 'x')).c_str());
+    ProcessEvents();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+}
+
+TEST_F(Layout, CaretKeysSelectTheItemTheyMoveToAndTellTheWindow)
+{
+    struct Case {
+        int entries;
+        int selectedBefore; // -1: none
+        Qt::Key key;
+        int selectedAfter;
+    };
+    const Case cases[] = {
+        { 1, -1, Qt::Key_Home, 0 },
+        { 1, -1, Qt::Key_End, 0 },
+        { 1, -1, Qt::Key_Up, 0 },
+        { 1, -1, Qt::Key_Down, 0 },
+        { 1, -1, Qt::Key_PageUp, 0 },
+        { 1, -1, Qt::Key_PageDown, 0 },
+        { 3, -1, Qt::Key_Home, 0 },
+        { 3, -1, Qt::Key_End, 2 },
+        { 3, 0, Qt::Key_Down, 1 },
+        { 3, 2, Qt::Key_Up, 1 },
+        { 3, 1, Qt::Key_Home, 0 },
+        { 3, 0, Qt::Key_End, 2 },
+        { 3, 0, Qt::Key_PageDown, 2 },
+        { 3, 2, Qt::Key_PageUp, 0 },
+        { 3, 0, Qt::Key_Home, 0 }, // stays: nothing changed, nothing told
+        { 0, -1, Qt::Key_Down, -1 },
+    };
+    const char* const names[] = { "http://a.example/", "http://b.example/", "http://c.example/" };
+    MainWindow window;
+    QWidget* frame = WidgetOf(window.Handle());
+    Activate(frame);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.entries) + " entries, " + std::to_string(c.selectedBefore) + " selected, "
+            + QKeySequence(c.key).toString().toStdString());
+        window->m_listUrls.ResetContent();
+        for (int i = 0; i < c.entries; ++i)
+            window->m_listUrls.AddString(names[i]);
+        window->m_listUrls.SetCurSel(c.selectedBefore);
+        window->m_editDesc.SetWindowText("untouched");
+        // Into the list with its mnemonic, as a user would.
+        WidgetOf(window->m_editDesc.m_hWnd)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+        ASSERT_EQ(GetFocus(), window->m_listUrls.m_hWnd);
+
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_EQ(window->m_listUrls.GetCurSel(), c.selectedAfter);
+        // The selection change reaches the window, which shows the entry's
+        // description: a bare address shows itself.
+        bool told = c.selectedAfter != c.selectedBefore;
+        EXPECT_EQ(window->m_editDesc.GetWindowText(), told ? CString(names[c.selectedAfter]) : CString("untouched"));
     }
 }
 

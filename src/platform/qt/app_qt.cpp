@@ -1,8 +1,11 @@
 #include "platform/app.h"
 #include "platform/instance.h"
+#include "platform/qt/command_line.h"
+#include "platform/qt/icons.h"
 #include "platform/qt/registry.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSessionManager>
 
 #include <cstdio>
@@ -72,36 +75,61 @@ CWnd* AfxGetMainWnd()
 }
 
 static bool g_starting = false;
+static QString g_firstStartupComplaint; // Qt's own first word on why its platform did not come up
+
+// The platform Qt was asked for and the display it was to reach.
+static QString ChosenPlatform()
+{
+    QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    auto variable = [](const char* name) {
+        return QLatin1String(name) + u'=' + (qEnvironmentVariableIsSet(name) ? qEnvironmentVariable(name) : QStringLiteral("(unset)"));
+    };
+    QString described = u'"' + platform + u'"';
+    if (platform.startsWith(QLatin1String("xcb")))
+        described += QLatin1String(" (X11, ") + variable("DISPLAY") + u')';
+    else if (platform.startsWith(QLatin1String("wayland")))
+        described += QLatin1String(" (") + variable("WAYLAND_DISPLAY") + u')';
+    return described;
+}
 
 static void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg && g_starting) {
-        // Qt gives up when it cannot reach the display; say so in one line
-        // instead of aborting with a core dump.
-        std::fprintf(stderr, "linkweir: cannot open the display; run it inside an X11 desktop session (DISPLAY is not usable)\n");
+        // Qt gives up when its platform cannot start; say which one and why
+        // in one line instead of aborting with a core dump.
+        QString why = g_firstStartupComplaint.isEmpty() ? message.section(u'\n', 0, 0) : g_firstStartupComplaint;
+        std::fprintf(stderr, "linkweir: cannot start on the Qt platform %s: %s\n", qPrintable(ChosenPlatform()),
+            qPrintable(why.simplified()));
         std::fflush(stderr);
         std::_Exit(1);
     }
     bool aboutTheDisplay = (context.category && QLatin1String(context.category).startsWith(QLatin1String("qt.qpa")))
         || message.contains(QLatin1String("display")) || message.contains(QLatin1String("platform plugin"));
-    if (g_starting && aboutTheDisplay)
+    if (g_starting && aboutTheDisplay) {
+        if (g_firstStartupComplaint.isEmpty())
+            g_firstStartupComplaint = message;
         return;
+    }
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
 int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv)
 {
     UseResources(resources);
+    if (std::optional<int> answered = qtbackend::AnswerCommandLine(argc, argv))
+        return *answered;
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const char* display = std::getenv("DISPLAY");
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     if (!platform || !*platform) {
-        if (!display || !*display) {
-            std::fprintf(stderr, "linkweir: no display available; run it inside an X11 desktop session (DISPLAY is not set)\n");
+        if ((!display || !*display) && (!waylandDisplay || !*waylandDisplay)) {
+            std::fprintf(stderr, "linkweir: no display available; run it inside an X11 or Wayland desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
             return 1;
         }
-        // The clipboard is watched through X11, which also serves under
-        // XWayland where Wayland would hide other programs' copies.
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        // Where there is an X server (XWayland too) the window stays on X11:
+        // only there can it centre itself and come forward when started
+        // again. The clipboard is watched apart from the window's platform.
+        qputenv("QT_QPA_PLATFORM", display && *display ? "xcb" : "wayland");
     }
 
     g_starting = true;
@@ -110,6 +138,10 @@ int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char
     qInstallMessageHandler(previous);
     g_starting = false;
     application.setQuitOnLastWindowClosed(false);
+    // Every window shows the program's icon from its first appearance; the
+    // desktop finds the menu entry, and with it the icon, by the file's name.
+    application.setWindowIcon(qtbackend::ProgramIconSet());
+    application.setDesktopFileName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 
     app.m_nCmdShow = SW_SHOWNORMAL;
     if (!app.m_pszAppName) {

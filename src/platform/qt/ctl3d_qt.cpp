@@ -17,7 +17,6 @@ struct LookState {
     HINSTANCE registered = 0;
     bool subclassed = false;
     QString previousStyle;
-    QPalette previousPalette;
 };
 
 LookState& State()
@@ -32,26 +31,20 @@ void Tell(LPCSTR call)
         State().listener(call);
 }
 
-// Raised grey faces, white fields and the dark blue selection of the desktop
-// the program comes from, drawn by one style for every widget.
-QPalette ThreeDPalette()
-{
-    const QColor face(0xC0, 0xC0, 0xC0);
-    QPalette palette(face, face);
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::AlternateBase, QColor(0xE0, 0xE0, 0xE0));
-    palette.setColor(QPalette::Text, Qt::black);
-    palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::ButtonText, Qt::black);
-    palette.setColor(QPalette::Highlight, QColor(0x00, 0x00, 0x80));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-    return palette;
-}
-
 bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// Qt puts the style's own colours in place of a palette that was set on the
+// application, which may be the desktop's.
+void SetStyleKeepingPalette(QStyle* style)
+{
+    if (!QCoreApplication::testAttribute(Qt::AA_SetPalette)) {
+        QApplication::setStyle(style);
+        return;
+    }
+    QPalette palette = QApplication::palette();
+    QApplication::setStyle(style);
+    QApplication::setPalette(palette);
+}
 
 }
 
@@ -78,9 +71,9 @@ BOOL Ctl3dAutoSubclass(HINSTANCE instance)
         return FALSE;
     if (!state.subclassed) {
         state.previousStyle = QApplication::style()->name();
-        state.previousPalette = QApplication::palette();
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(ThreeDPalette());
+        // One style draws the raised faces and sunken fields for every
+        // widget; the colours stay the desktop's, light or dark.
+        SetStyleKeepingPalette(QStyleFactory::create(QStringLiteral("Fusion")));
         state.subclassed = true;
     }
     return TRUE;
@@ -94,8 +87,7 @@ BOOL Ctl3dUnregister(HINSTANCE instance)
         return FALSE;
     if (state.subclassed && HaveWidgets()) {
         if (QStyle* previous = QStyleFactory::create(state.previousStyle))
-            QApplication::setStyle(previous);
-        QApplication::setPalette(state.previousPalette);
+            SetStyleKeepingPalette(previous);
     }
     state.subclassed = false;
     state.registered = 0;

@@ -1,19 +1,21 @@
 #include "platform/qt/dialog_builder.h"
 
+#include "platform/qt/icons.h"
 #include "platform/qt/registry.h"
 #include "platform/qt/widgets.h"
 #include "platform/resources.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 
 namespace qtbackend {
-
-QPixmap IconPixmap(int id);
 
 QSize DialogBaseUnits(const QFont& font)
 {
@@ -33,6 +35,31 @@ QRect DialogUnitsToPixels(const QSize& base, int x, int y, int width, int height
 {
     return QRect(Scale(x, base.width(), 4), Scale(y, base.height(), 8),
         Scale(width, base.width(), 4), Scale(height, base.height(), 8));
+}
+
+// "Curren&t HTML File" is read out as "Current HTML File"; "&&" stands for
+// an ampersand.
+static QString WithoutMnemonic(const QString& text)
+{
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        plain += text[i];
+    }
+    return plain;
+}
+
+// A combo box's edit field and drop-down list are heard on their own, so
+// they carry its name too.
+static void Name(QWidget* control, const QString& name)
+{
+    control->setAccessibleName(name);
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        if (combo->lineEdit())
+            combo->lineEdit()->setAccessibleName(name);
+        combo->view()->setAccessibleName(name);
+    }
 }
 
 static Qt::WindowFlags FlagsFor(DWORD style)
@@ -58,7 +85,9 @@ static QWidget* MakeControl(const DialogItem& item, QWidget* client)
         return new QLabel(text, client);
     case ControlKind::Icon: {
         auto* label = new QLabel(client);
-        label->setPixmap(IconPixmap(item.iconId));
+        // Drawn for the screen's density: on a screen scaled to twice the
+        // size the 64 pixel rendering, not the 32 pixel picture enlarged.
+        label->setPixmap(IconSet(item.iconId).pixmap(IconPixmap(item.iconId).size(), label->devicePixelRatioF()));
         return label;
     }
     case ControlKind::PushButton: {
@@ -162,7 +191,14 @@ HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
             widget->setEnabled(false);
         if (labelWaitingForBuddy && item.kind != ControlKind::Label) {
             labelWaitingForBuddy->setBuddy(widget);
+            Name(widget, WithoutMnemonic(labelWaitingForBuddy->text()));
             labelWaitingForBuddy = nullptr;
+        }
+        // A string resource with the control's id says what the control does
+        // where its own text cannot (a button captioned "...").
+        if (CString prompt = item.id > 0 ? LoadString(static_cast<UINT>(item.id)) : CString(); !prompt.IsEmpty()) {
+            Name(widget, Decode(prompt.str()));
+            widget->setToolTip(Decode(prompt.str()));
         }
         if (item.kind == ControlKind::Label)
             labelWaitingForBuddy = static_cast<QLabel*>(widget);

@@ -1,4 +1,5 @@
 #include "platform/paint.h"
+#include "platform/qt/icons.h"
 #include "platform/qt/registry.h"
 #include "platform/resources.h"
 #include "platform/window.h"
@@ -14,7 +15,7 @@ static const QRgb kPalette[16] = {
     0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF,
 };
 
-QImage IconImage(int id)
+static QImage IconImage(int id)
 {
     const IconResource* icon = FindIcon(id);
     if (!icon)
@@ -35,6 +36,26 @@ QImage IconImage(int id)
 
 QPixmap IconPixmap(int id) { return QPixmap::fromImage(IconImage(id)); }
 
+QIcon IconSet(int id)
+{
+    QIcon icon;
+    QPixmap own = IconPixmap(id);
+    if (!own.isNull())
+        icon.addPixmap(own);
+    for (const IconRendering* rendering : FindIconRenderings(id)) {
+        QPixmap pixmap;
+        if (pixmap.loadFromData(rendering->png, static_cast<uint>(rendering->length), "PNG"))
+            icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QIcon ProgramIconSet()
+{
+    const IconResource* icon = ProgramIcon();
+    return icon ? IconSet(icon->id) : QIcon();
+}
+
 }
 
 // A device context here is simply the handle of the window it paints.
@@ -54,6 +75,6 @@ BOOL DrawIcon(HDC dc, int, int, HICON icon)
     qtbackend::WindowRecord* record = qtbackend::Find(dc);
     if (!record || !record->widget || !icon)
         return FALSE;
-    record->widget->setWindowIcon(QIcon(qtbackend::IconPixmap(icon)));
+    record->widget->setWindowIcon(qtbackend::IconSet(icon));
     return TRUE;
 }

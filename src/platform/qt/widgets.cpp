@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -22,6 +23,8 @@ void ByteText::Set(QLineEdit* edit, const std::string& bytes)
     m_bytes = bytes;
     m_shown = Decode(bytes);
     edit->setText(m_shown);
+    // A text the program puts in shows from its beginning, however long.
+    edit->setCursorPosition(0);
 }
 
 std::string ByteText::Get(const QLineEdit* edit) const
@@ -140,7 +143,8 @@ ListBoxWidget::ListBoxWidget(QWidget* parent, bool sorted, bool notify)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Long entries are cut at the right edge: the list scrolls only up and down.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     if (notify) {
         connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -200,6 +204,26 @@ void ListBoxWidget::mousePressEvent(QMouseEvent* event)
         return;
     }
     QListView::mousePressEvent(event);
+}
+
+void ListBoxWidget::keyPressEvent(QKeyEvent* event)
+{
+    // The program never changes the clipboard; a list box has no copy
+    // command.
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+    // Qt only moves the caret, and not even that when it stays on its item
+    // (Home on the first, any key in a list of one); a list box selects the
+    // item the caret keys lead to.
+    static constexpr int kCaretKeys[] = { Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown };
+    bool caretKey = std::find(std::begin(kCaretKeys), std::end(kCaretKeys), event->key()) != std::end(kCaretKeys);
+    QModelIndex caret = currentIndex();
+    if (caretKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && caret.isValid()
+        && !selectionModel()->isSelected(caret))
+        selectionModel()->select(caret, QItemSelectionModel::ClearAndSelect);
 }
 
 ComboBoxWidget::ComboBoxWidget(QWidget* parent, bool sorted)

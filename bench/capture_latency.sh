@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# How long another program's copy waits until it is read, measured two ways
+# on one private X server in one run, for Linkweir and its peers in turn
+# (xclipboard, CopyQ, a bare Qt watcher):
+#   xclip   xclip serves one transfer (-loops 1) and exits: the time from its
+#           start to its exit, process start included;
+#   owner   timed_copier takes the clipboard as a new owner for each copy and
+#           times from that until its one transfer has been read.
+# Short texts and 1 MB texts (sent in pieces). Prints median and p90 per
+# watcher, text and way, and each one's ratio to xclipboard.
+#
+#   bench/capture_latency.sh [copies]      (default 30 copies per text)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/latency_common.sh"
+
+copies=${1:-30}
+install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+build >/dev/null
+
+work=$(mktemp -d)
+display_file="$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+xvfb_pid=$!
+watcher_pid=
+cleanup() {
+    [ -n "$watcher_pid" ] && kill "$watcher_pid" 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$(head -n 1 "$display_file")"
+for _ in $(seq 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+# Each watcher gets a home of its own, so no settings or instances are shared.
+start_watcher() {
+    local name=$1 home="$work/home-$1"
+    mkdir -p "$home/config" "$home/runtime"
+    chmod 700 "$home/runtime"
+    local command
+    case $name in
+    linkweir) command=("$LINKWEIR_BUILD/bin/linkweir") ;;
+    xclipboard) command=(xclipboard) ;;
+    copyq) command=(copyq) ;;
+    qt-watcher) command=("$LINKWEIR_BUILD/bin/qt_clipboard_watcher") ;;
+    esac
+    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=xcb \
+        "${command[@]}" >"$work/$name.log" 2>&1 &
+    watcher_pid=$!
+    sleep 2
+}
+
+stop_watcher() {
+    kill "$watcher_pid" 2>/dev/null || true
+    for _ in $(seq 20); do
+        kill -0 "$watcher_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$watcher_pid" 2>/dev/null || true
+    wait "$watcher_pid" 2>/dev/null || true
+    watcher_pid=
+}
+
+# One copy: milliseconds from xclip's start to its exit, or "missed" when
+# nobody read it within five seconds.
+one_copy() { time_copy timeout 5 xclip -selection clipboard -i -loops 1 -quiet "$1"; }
+
+for i in $(seq 0 "$copies"); do make_texts "$i"; done
+
+watchers=(linkweir xclipboard qt-watcher copyq)
+for watcher in "${watchers[@]}"; do
+    start_watcher "$watcher"
+    for size in short long; do
+        one_copy "$work/$size-0.txt" >/dev/null # warm-up
+        : >"$work/$watcher-$size-xclip.times"
+        for i in $(seq 1 "$copies"); do
+            one_copy "$work/$size-$i.txt" >>"$work/$watcher-$size-xclip.times"
+            sleep 0.05
+        done
+        "$LINKWEIR_BUILD/bin/timed_copier" "$work/$size-0.txt" "$copies" >"$work/$watcher-$size-owner.times"
+    done
+    stop_watcher
+done
+
+printf '%-11s %-6s %-6s %9s %9s %7s %14s %11s\n' watcher text way median_ms p90_ms missed median/xclipb p90/xclipb
+for way in xclip owner; do
+    for size in short long; do
+        read -r base_median base_p90 _ < <(summary "$work/xclipboard-$size-$way.times")
+        for watcher in "${watchers[@]}"; do
+            read -r median p90 missed < <(summary "$work/$watcher-$size-$way.times")
+            awk -v w="$watcher" -v s="$size" -v way="$way" -v m="$median" -v p="$p90" -v x="$missed" -v bm="$base_median" -v bp="$base_p90" \
+                'BEGIN { rm = (m == "-" || bm == "-") ? "-" : sprintf("%.2f", m / bm); rp = (p == "-" || bp == "-") ? "-" : sprintf("%.2f", p / bp);
+                         printf "%-11s %-6s %-6s %9s %9s %7s %14s %11s\n", w, s, way, m, p, x, rm, rp }'
+        done
+    done
+done

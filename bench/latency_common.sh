@@ -1,0 +1,39 @@
+# Shared by the capture latency scripts: the texts copied, the timing of one
+# copy and the summary of many. The texts go into $work.
+
+# Milliseconds the command in the arguments took (a copy that ends once it
+# has been read), or "missed" when it failed, nobody having read it in time.
+time_copy() {
+    local start end
+    start=$EPOCHREALTIME
+    if "$@" >/dev/null 2>&1; then
+        end=$EPOCHREALTIME
+        awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) * 1000 }'
+    else
+        echo missed
+    fi
+}
+
+# Prints "median p90 missed" of the times in file $1.
+summary() {
+    local times
+    times=$(grep -v missed "$1" | sort -g || true)
+    local missed
+    missed=$(grep -c missed "$1" || true)
+    echo "$times" | awk -v missed="$missed" '
+        NF { t[++n] = $1 }
+        END {
+            if (n == 0) { print "- - " missed; exit }
+            m = (n % 2) ? t[(n + 1) / 2] : (t[n / 2] + t[n / 2 + 1]) / 2
+            p = t[int(0.9 * n + 0.999)]
+            printf "%.2f %.2f %d\n", m, p, missed
+        }'
+}
+
+# Copy $1 in two sizes. The long text is 1 MB with one address, so that it
+# measures reading the copy rather than filling the list.
+make_texts() {
+    printf 'see https://short.example/page?copy=%s\n' "$1" >"$work/short-$1.txt"
+    awk -v copy="$1" 'BEGIN { print "see https://long.example/" copy; line = ""; while (length(line) < 99) line = line "x"; for (i = 0; i < 10485; i++) print line }' \
+        >"$work/long-$1.txt"
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+// The seam between the clipboard code every desktop shares (the viewer
+// chain, the open/close state, one text per ownership and the rules that
+// skip a change, in platform/clipboard.cpp) and the code that talks to one
+// desktop's clipboard (X11, Wayland, or Qt's own clipboard as a fallback).
+// Private to the platform layer.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace clipboard {
+
+// The toolkit's event loop, as a backend with a connection of its own needs
+// it. Every callback runs from the loop itself, never from inside one of
+// these calls.
+class EventLoop {
+public:
+    virtual ~EventLoop() = default;
+    // Calls `readable` each time `fd` has data to read, until Unwatch(fd).
+    virtual void Watch(int fd, std::function<void()> readable) = 0;
+    virtual void Unwatch(int fd) = 0;
+    // Calls `task` once, after `delay` (zero: as soon as the loop runs).
+    virtual void Later(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+};
+
+// One ownership of the clipboard. Every copy makes a new one, even of the
+// same text by the same program, and values are never reused; kNoOwner
+// stands for a clipboard whose owner went away.
+using Ownership = std::uint64_t;
+constexpr Ownership kNoOwner = 0;
+
+struct Change {
+    Ownership ownership = kNoOwner;
+    // When it happened, on the backend's own clock (X server time, say);
+    // only the distance between two changes is looked at.
+    std::chrono::milliseconds at {};
+};
+
+// What one ownership offers, learnt once.
+struct Contents {
+    Ownership ownership = kNoOwner;
+    bool offersText = false;
+    bool offersImage = false;
+    // The text's bytes exactly as the owner sent them. Empty while
+    // offersText holds means the text was announced but could not be had:
+    // the owner refused it, went away during the transfer or never answered.
+    std::optional<std::string> text;
+};
+
+// The contents of an ownership that offers nothing, or is over.
+inline Contents NothingOf(Ownership ownership)
+{
+    Contents contents;
+    contents.ownership = ownership;
+    return contents;
+}
+
+class Backend {
+public:
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        // The clipboard has a new owner, or none. Changes come in the order
+        // they happened; the ownership reported last may be reported again.
+        virtual void Changed(const Change& change) = 0;
+        // The answer to Fetch.
+        virtual void Fetched(Contents contents) = 0;
+    };
+
+    virtual ~Backend() = default;
+
+    // From now on reports every change to `listener`, always from the event
+    // loop and never from inside a call to the backend. Returns the
+    // ownership current at the start.
+    virtual Ownership Start(Listener& listener) = 0;
+    // Learns what `ownership` offers and, when that is text, transfers the
+    // text; answers with exactly one Fetched. A Fetch of another ownership,
+    // or a FetchNow, abandons this one, which is then not answered.
+    virtual void Fetch(Ownership ownership) = 0;
+    // The contents of whatever owns the clipboard now, waited for, for a
+    // caller that needs them before it returns; the answer's `ownership`
+    // says which ownership that is, and changes up to it that have not been
+    // reported yet are not reported any more. Gives up after the same
+    // timeout a Fetch has; when the ownership ends meanwhile, the answer
+    // offers nothing. Abandons a Fetch under way.
+    virtual Contents FetchNow() = 0;
+};
+
+// Provided by the toolkit layer: its event loop, and the backend that suits
+// the desktop the program runs on.
+EventLoop& ToolkitEventLoop();
+std::unique_ptr<Backend> MakeBackend(EventLoop& loop);
+
+}
