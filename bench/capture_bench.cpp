@@ -89,8 +89,9 @@ void LineRule(benchmark::State& state, const TextCase* sample)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
-// The peer: the same lines found with one memchr per line end and tested with
-// memmem and memchr, making no entries.
+// The peer: the lines found with one memchr per line end and tested with
+// memmem and memchr, making no entries. It splits at line feeds only (a
+// carriage return stays in its line), so it does less than the rule does.
 void MemmemScan(benchmark::State& state, const TextCase* sample)
 {
     const std::string& text = sample->text;

@@ -98,8 +98,9 @@ public:
     bool CopyAndWait(std::string text, double timeoutMs)
     {
         m_text = std::move(text);
+        uint32_t now = ServerTime();
         m_start = Clock::now();
-        xcb_set_selection_owner(m_connection, m_window, Atom("CLIPBOARD"), ServerTime());
+        xcb_set_selection_owner(m_connection, m_window, Atom("CLIPBOARD"), now);
         xcb_flush(m_connection);
         return Run(timeoutMs, false);
     }

@@ -7,8 +7,9 @@
 #
 #   bench/window_answer.sh [build directory] [repeats]
 #
-# Each case starts a fresh program, copies once with copy_and_wait and
-# reports the median of the repeats. A case that does not finish within
+# The window answers again once it answers pings promptly (copy_and_wait).
+# Each case starts a fresh program, copies once and reports the median of
+# the repeats. A case that does not finish within
 # LINKWEIR_BENCH_LIMIT seconds (default 120) is shown as "> limit".
 # LINKWEIR_BENCH_CASES (comma-separated, e.g. "long-line 5,lines-shuffled
 # 1000") and LINKWEIR_BENCH_SAVES (megabytes, e.g. "1 5") choose the cases.
