@@ -21,6 +21,16 @@ inline constexpr std::string_view kBookmarkLinePrefix = "<DT><A HREF=\"";
 inline constexpr std::string_view kBookmarkLineMiddle = "\">";
 inline constexpr std::string_view kBookmarkLineEnd = " </A>";
 
+// An address put into a bookmark line is HTML: "&" goes in as "&amp;" and
+// '"' as "&quot;", so that readers get the address back as it was caught
+// ("&copy=" is no copyright sign, a quote does not end the HREF). Every
+// other byte, "<" and ">" included, stays as it is.
+inline constexpr std::string_view kEscapedAmpersand = "&amp;";
+inline constexpr std::string_view kEscapedQuote = "&quot;";
+size_t EscapedAddressLength(std::string_view address);
+// Writes the escaped address at `out` and returns the end of what it wrote.
+char* CopyEscapedAddress(std::string_view address, char* out);
+
 // The description an entry carries, as a view into `entry`. A bookmark line
 // yields the text between the ">" that closes its opening tag and the "<" of
 // "</A>" (the blank written before "</A>" included); a bare address without
@@ -28,12 +38,13 @@ inline constexpr std::string_view kBookmarkLineEnd = " </A>";
 std::string_view DescriptionOf(std::string_view entry);
 
 // Replaces `description` with the entry's description (see DescriptionOf) and
-// returns its length; 0 means the entry has none.
+// returns its length (at most INT_MAX); 0 means the entry has none.
 int ExtractDescription(const CString& entry, CString& description);
 
 // Writes `description` into `entry`: a bookmark line keeps its head up to the
 // ">" that is second from the end and gets the new description and " </A>";
-// any other text is wrapped whole into a new bookmark line. An empty
+// any other text is taken as an address and wrapped, escaped, into a new
+// bookmark line. The description goes in exactly as typed. An empty
 // description leaves the entry alone and returns 0; otherwise returns the
-// entry's new length.
+// entry's new length (at most INT_MAX).
 int AttachDescription(CString& entry, const CString& description);

@@ -1,74 +1,124 @@
 #include "output/bookmark_block.h"
 
 #include "entries/entry_text.h"
+#include "output/gathering_writer.h"
 
-#include <string_view>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
-constexpr std::string_view kRuleLine = "<HR>\r\n";
 constexpr std::string_view kLineEnd = "\r\n";
 // The closing tag after a description: the description brings its own blank.
 constexpr std::string_view kClosingTag = kBookmarkLineEnd.substr(1);
 
-// Hands the pieces of the entry's line to `emit` in order, so that measuring
-// a block and filling it follow the same rule.
+// Hands the pieces of the entry's line to `emit` in order, each with whether
+// it is address text to escape, so that measuring a block and building it
+// follow the same rule.
 template <typename Emit>
-void ForEachLinePiece(const CString& entry, Emit&& emit)
+void ForEachLinePiece(std::string_view entry, Emit&& emit)
 {
-    std::string_view text = entry.view();
-    if (!text.empty() && text.front() == '<') {
-        emit(text);
-        emit(kLineEnd);
+    if (!entry.empty() && entry.front() == '<') {
+        emit(entry, false);
+        emit(kLineEnd, false);
         return;
     }
 
-    std::string_view description = DescriptionOf(text);
-    emit(kBookmarkLinePrefix);
-    emit(text);
-    emit(kBookmarkLineMiddle);
+    // A bare entry's description is a part of the address itself.
+    std::string_view description = DescriptionOf(entry);
+    emit(kBookmarkLinePrefix, false);
+    emit(entry, true);
+    emit(kBookmarkLineMiddle, false);
     if (description.empty()) {
-        emit(text);
-        emit(kBookmarkLineEnd);
+        emit(entry, true);
+        emit(kBookmarkLineEnd, false);
     } else {
-        emit(description);
-        emit(kClosingTag);
+        emit(description, true);
+        emit(kClosingTag, false);
     }
-    emit(kLineEnd);
+    emit(kLineEnd, false);
 }
 
-size_t LineLength(const CString& entry)
+size_t SaturatingAdd(size_t a, size_t b)
+{
+    size_t sum;
+    return __builtin_add_overflow(a, b, &sum) ? SIZE_MAX : sum;
+}
+
+size_t LineLength(std::string_view entry)
 {
     size_t length = 0;
-    ForEachLinePiece(entry, [&length](std::string_view piece) { length += piece.size(); });
+    // Most entries are their own description: the address is measured once.
+    std::string_view measured;
+    size_t measuredLength = 0;
+    ForEachLinePiece(entry, [&](std::string_view piece, bool escaped) {
+        if (escaped && (piece.data() != measured.data() || piece.size() != measured.size())) {
+            measured = piece;
+            measuredLength = EscapedAddressLength(piece);
+        }
+        length = SaturatingAdd(length, escaped ? measuredLength : piece.size());
+    });
     return length;
 }
 
-void AppendLine(CString& out, const CString& entry)
+// Runs without "&" or '"' are put as they are; those two bytes as entities.
+void PutEscaped(GatheringWriter& out, std::string_view address)
 {
-    ForEachLinePiece(entry, [&out](std::string_view piece) { out += piece; });
+    constexpr auto npos = std::string_view::npos;
+    size_t ampersand = address.find('&');
+    size_t quote = address.find('"');
+    for (size_t from = 0;;) {
+        size_t special = std::min(ampersand, quote);
+        out.Put(address.substr(from, special == npos ? npos : special - from));
+        if (special == npos)
+            return;
+        out.Put(special == ampersand ? kEscapedAmpersand : kEscapedQuote);
+        from = special + 1;
+        if (special == ampersand)
+            ampersand = address.find('&', from);
+        else
+            quote = address.find('"', from);
+    }
 }
 
 } // namespace
 
-CString BookmarkLine(const CString& entry)
+std::string BookmarkLine(std::string_view entry)
 {
-    CString line;
-    line.Reserve(static_cast<int>(LineLength(entry)));
-    AppendLine(line, entry);
+    std::string line;
+    line.reserve(LineLength(entry));
+    ForEachLinePiece(entry, [&line](std::string_view piece, bool escaped) {
+        size_t at = line.size();
+        line.resize(at + (escaped ? EscapedAddressLength(piece) : piece.size()));
+        if (escaped)
+            CopyEscapedAddress(piece, line.data() + at);
+        else
+            std::memcpy(line.data() + at, piece.data(), piece.size());
+    });
     return line;
 }
 
-CString BookmarkBlock(const std::vector<CString>& entries)
+size_t BookmarkBlockLength(std::span<const std::string_view> entries)
 {
     size_t length = kRuleLine.size();
-    for (const CString& entry : entries)
-        length += LineLength(entry);
+    for (std::string_view entry : entries)
+        length = SaturatingAdd(length, LineLength(entry));
+    return length;
+}
 
-    CString block;
-    block.Reserve(static_cast<int>(length));
-    block += kRuleLine;
-    for (const CString& entry : entries)
-        AppendLine(block, entry);
-    return block;
+bool BuildBookmarkBlock(std::span<const std::string_view> entries, std::span<char> buffer,
+    const std::function<bool(std::span<const std::string_view> pieces)>& emit)
+{
+    GatheringWriter out(buffer, emit);
+    out.Put(kRuleLine);
+    for (std::string_view entry : entries) {
+        ForEachLinePiece(entry, [&out](std::string_view piece, bool escaped) {
+            if (escaped)
+                PutEscaped(out, piece);
+            else
+                out.Put(piece);
+        });
+    }
+    return out.Finish();
 }

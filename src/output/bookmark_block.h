@@ -1,17 +1,33 @@
 #pragma once
 
 // The text one save appends to the bookmark file: plain bytes with CR LF line
-// ends and no escaping, so an address or description goes in exactly as it is.
+// ends. Entries that are finished bookmark lines, and descriptions, go in
+// exactly as they are; a bare address is escaped where it becomes HTML (see
+// EscapedAddressLength).
 
-#include "platform/cstring.h"
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
 
-#include <vector>
+// The line every block begins with.
+inline constexpr std::string_view kRuleLine = "<HR>\r\n";
 
 // The line written for one entry, CR LF included. An entry starting with "<"
 // is taken as a finished bookmark line and written as it is; any other entry
 // becomes <DT><A HREF="entry">description</A>, where an entry without a
 // description shows the entry itself followed by a blank.
-CString BookmarkLine(const CString& entry);
+std::string BookmarkLine(std::string_view entry);
 
-// A rule line "<HR>" and then the line of every entry, in order.
-CString BookmarkBlock(const std::vector<CString>& entries);
+// The length of the block for `entries`: a rule line "<HR>" and then the line
+// of every entry, in order. SIZE_MAX when it would not fit in memory at all.
+size_t BookmarkBlockLength(std::span<const std::string_view> entries);
+
+// Hands `emit` the block for `entries` in batches of pieces, taken straight
+// from the entries' bytes where they are long and gathered in `buffer` (of
+// at least GatheringWriter::kCopiedBelow bytes) where they are short, so
+// that a block of any size needs no more memory than the buffer. The entries
+// must stay in place until it returns. Stops as soon as `emit` returns
+// false, and then returns false too.
+bool BuildBookmarkBlock(std::span<const std::string_view> entries, std::span<char> buffer,
+    const std::function<bool(std::span<const std::string_view> pieces)>& emit);

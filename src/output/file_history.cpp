@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -23,6 +24,16 @@ bool StartsWithControlCharacter(const CString& name)
     return (first >= 0x01 && first <= 0x1F) || first == 0x7F;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// What the settings file cannot give back as it is: a line break ends the
+// line, and blanks at either end of a value do not count.
+bool FitsTheSettingsFile(std::string_view name)
+{
+    return name.find_first_of("\r\n") == std::string_view::npos && !name.empty() && !IsBlank(name.front())
+        && !IsBlank(name.back());
+}
+
 } // namespace
 
 CFileHistory::CFileHistory(LPCSTR iniFile, LPCSTR section, CComboBox* combo, std::int16_t maxFiles)
@@ -35,6 +46,8 @@ CFileHistory::CFileHistory(LPCSTR iniFile, LPCSTR section, CComboBox* combo, std
 
 void CFileHistory::Load()
 {
+    // Left by a run that ended while rewriting the file.
+    RemoveStalePrivateProfileCopies(m_strIniFile);
     m_pCombo->ResetContent();
     std::vector<char> value(kNameBufferSize);
     for (int number = 1;; ++number) {
@@ -49,19 +62,26 @@ void CFileHistory::Load()
 
 void CFileHistory::Save()
 {
-    WritePrivateProfileString(m_strSection, nullptr, nullptr, m_strIniFile);
-    int count = m_pCombo->GetCount();
-    // A name the file cannot hold (one with a line break) takes no number,
-    // so it leaves no gap at which the next start would stop reading.
+    // One rewrite for the whole section: the file holds the old names or the
+    // new ones, never a part of either. A name the file cannot hold takes no
+    // number, so it leaves no gap at which the next start would stop reading.
+    std::string section;
     int number = 1;
+    int count = m_pCombo->GetCount();
     for (int i = 0; i < count; ++i) {
         if (m_pCombo->GetLBTextLen(i) == CB_ERR)
             continue;
         CString name;
         m_pCombo->GetLBText(i, name);
-        if (WritePrivateProfileString(m_strSection, EntryKey(number), name, m_strIniFile))
-            ++number;
+        if (!FitsTheSettingsFile(name.view()))
+            continue;
+        section += EntryKey(number++).view();
+        section += '=';
+        section += name.view();
+        section += '\0';
     }
+    section += '\0';
+    WritePrivateProfileSection(m_strSection, section.data(), m_strIniFile);
 }
 
 int CFileHistory::Remove(const CString& name)

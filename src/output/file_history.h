@@ -17,9 +17,10 @@ public:
     CFileHistory(LPCSTR iniFile, LPCSTR section, CComboBox* combo, std::int16_t maxFiles);
 
     // Fills the list from the settings file, sorted, with the edit field
-    // left empty. Reading stops at the first missing or empty key.
+    // left empty. Reading stops at the first missing or empty key. What an
+    // earlier run left half written beside the file goes first.
     void Load();
-    // Rewrites the section from the list.
+    // Rewrites the section from the list, in one replacement of the file.
     void Save();
     // Deletes the first item equal to `name` (byte for byte, case included);
     // 1 when one was deleted, 0 otherwise.

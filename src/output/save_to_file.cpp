@@ -2,38 +2,123 @@
 
 #include "output/bookmark_block.h"
 #include "output/file_history.h"
+#include "output/gathering_writer.h"
+#include "output/save_journal.h"
 #include "platform/file.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// Appends `block` in one write, so that another program appending to the
-// file at the same time cannot land inside it, and has it on the disk before
-// the caller forgets the entries. Closes the file either way. On any failure
-// the file is cut back to the length it had, so no part of the block stays.
-bool AppendBlock(HFILE file, const CString& block, const CString& fileName)
-{
-    long before = _llseek(file, 0, 2);
-    long size = block.GetLength();
-    bool written = before >= 0 && _lwrite(file, block, static_cast<size_t>(size)) == size && _lflush(file);
-    if (!written) {
-        if (before >= 0)
-            _lchsize(file, before);
-        _lclose(file);
+// Where a save gathers the short pieces of its block and journal.
+constexpr size_t kBufferSize = 256 << 10;
+
+// The bookmark file of one save: opened when it exists, created only once
+// the journal says so, and put back as it was when the block does not get
+// into it whole.
+class BookmarkFile {
+public:
+    ~BookmarkFile()
+    {
+        if (m_file != HFILE_ERROR)
+            _lclose(m_file);
+    }
+
+    // False when the file exists but cannot be opened for writing.
+    bool OpenExisting(const CString& name)
+    {
+        m_name = name;
+        OFSTRUCT info;
+        // Every write goes to the end of the file.
+        m_file = OpenFile(name, &info, OF_READWRITE | OF_APPEND);
+        if (m_file == HFILE_ERROR)
+            return info.nErrCode == ENOENT;
+        long end = _llseek(m_file, 0, 2);
+        FILEIDENTITY identity;
+        if (end < 0 || !GetFileIdentity(m_file, &identity))
+            return false;
+        m_oldLength = static_cast<size_t>(end);
+        m_identity = identity;
+        return true;
+    }
+    // None for a file the save is to create.
+    std::optional<FILEIDENTITY> Identity() const { return m_identity; }
+    size_t OldLength() const { return m_oldLength; }
+
+    // Creating never shortens a file that appeared in the meantime.
+    bool Create()
+    {
+        if (m_file != HFILE_ERROR)
+            return true;
+        OFSTRUCT info;
+        m_file = OpenFile(m_name, &info, OF_CREATE | OF_APPEND);
+        m_created = m_file != HFILE_ERROR;
+        return m_created;
+    }
+
+    // Writes the block straight from the entries' bytes, so that it is never
+    // held whole in memory, and has it on the disk before the caller forgets
+    // the entries. On any failure the file goes back to what it was.
+    bool Append(std::span<const std::string_view> entries, size_t length, std::span<char> buffer)
+    {
+        size_t written = 0;
+        bool appended = BuildBookmarkBlock(entries, buffer, [this, &written](std::span<const std::string_view> pieces) {
+            size_t total = TotalSize(pieces);
+            if (_lwritev(m_file, pieces) != static_cast<long>(total))
+                return false;
+            written += total;
+            return true;
+        });
+        appended = appended && written == length && _lflush(m_file);
+        HFILE file = m_file;
+        m_file = HFILE_ERROR;
+        if (!appended) {
+            _lchsize(file, static_cast<long>(m_oldLength));
+            _lclose(file);
+            TakeBack();
+            return false;
+        }
+        if (_lclose(file) == 0)
+            return true;
+        OFSTRUCT info;
+        HFILE again = OpenFile(m_name, &info, OF_READWRITE);
+        if (again != HFILE_ERROR) {
+            _lchsize(again, static_cast<long>(m_oldLength));
+            _lclose(again);
+        }
+        TakeBack();
         return false;
     }
-    if (_lclose(file) == 0)
-        return true;
 
-    OFSTRUCT info;
-    HFILE again = OpenFile(fileName, &info, OF_READWRITE);
-    if (again != HFILE_ERROR) {
-        _lchsize(again, before);
-        _lclose(again);
+    // A file this save made is not left behind empty.
+    void TakeBack()
+    {
+        if (!m_created)
+            return;
+        if (m_file != HFILE_ERROR) {
+            _lclose(m_file);
+            m_file = HFILE_ERROR;
+        }
+        OFSTRUCT info;
+        OpenFile(m_name, &info, OF_DELETE);
+        m_created = false;
     }
-    return false;
-}
+
+private:
+    CString m_name;
+    HFILE m_file = HFILE_ERROR;
+    std::optional<FILEIDENTITY> m_identity;
+    size_t m_oldLength = 0;
+    bool m_created = false;
+};
 
 } // namespace
 
@@ -49,31 +134,44 @@ void CMainDlg::SaveToFile()
             return;
         }
     }
+    // Remembered as a full path, so that a start in another folder saves to
+    // the same file.
+    m_strFile = CString(FullPath(m_strFile));
     m_pHistory->Add(m_strFile);
 
-    // Every write goes to the end of the file; creating never shortens a
-    // file that appeared in the meantime.
-    OFSTRUCT info;
-    HFILE file = OpenFile(m_strFile, &info, OF_READWRITE | OF_APPEND);
-    if (file == HFILE_ERROR)
-        file = OpenFile(m_strFile, &info, OF_CREATE | OF_APPEND);
-    if (file == HFILE_ERROR) {
+    BookmarkFile file;
+    if (!file.OpenExisting(m_strFile)) {
         AppMessage("File Open Error");
         return;
     }
 
     // Read only now, so that entries caught while the chooser was open are
-    // saved with the rest.
-    std::vector<CString> entries;
+    // saved with the rest; the bytes stay in the list until it is emptied.
+    std::vector<std::string_view> entries;
     int count = m_listUrls.GetCount();
     entries.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        CString entry;
-        m_listUrls.GetText(i, entry);
-        entries.push_back(std::move(entry));
-    }
-    if (!AppendBlock(file, BookmarkBlock(entries), m_strFile)) {
+    for (int i = 0; i < count; ++i)
+        entries.push_back(m_listUrls.GetTextView(i));
+
+    size_t length = BookmarkBlockLength(entries);
+    std::unique_ptr<char[]> buffer(length == SIZE_MAX ? nullptr : new (std::nothrow) char[kBufferSize]);
+    if (!buffer) {
         AppMessage("File Write Error");
+        return;
+    }
+    std::span<char> work(buffer.get(), kBufferSize);
+
+    // Without a journal the save is only unguarded against a crash; the
+    // entries are safer in the file than in the list.
+    CSaveJournal journal;
+    journal.Begin(m_strFile, file.Identity(), file.OldLength(), length, entries, work);
+    bool created = file.Create();
+    bool appended = created && file.Append(entries, length, work);
+    // Whatever the outcome, the file is settled now: the record goes before
+    // any message, while the list may change.
+    journal.End();
+    if (!appended) {
+        AppMessage(created ? "File Write Error" : "File Open Error");
         return;
     }
 
@@ -81,4 +179,13 @@ void CMainDlg::SaveToFile()
     m_listUrls.ResetContent();
     m_strDesc.Empty();
     UpdateData(FALSE);
+}
+
+void CMainDlg::RestoreUnfinishedSave()
+{
+    std::vector<std::string> entries = RecoverUnfinishedSave();
+    for (const std::string& entry : entries)
+        m_listUrls.AddString(entry.c_str());
+    if (!entries.empty())
+        m_bSaved = FALSE;
 }

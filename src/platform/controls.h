@@ -6,6 +6,8 @@
 
 #include "platform/window.h"
 
+#include <string_view>
+
 // A single-selection list of byte strings, optionally sorted.
 class CListBox : public CWnd {
 public:
@@ -30,6 +32,9 @@ public:
     int SetCurSel(int index);
     int GetTextLen(int index) const;
     void GetText(int index, CString& text) const;
+    // The entry's bytes in place, without a copy: valid until the list next
+    // changes. Empty for a bad index.
+    std::string_view GetTextView(int index) const;
     void ResetContent();
 };
 

@@ -4,6 +4,7 @@
 // searches are plain, case-sensitive and byte by byte; indices count from 0
 // and -1 means "not found".
 
+#include <climits>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,8 @@ public:
     CString(std::string bytes) : m_data(std::move(bytes)) { }
     CString(std::string_view bytes) : m_data(bytes) { }
 
-    int GetLength() const { return static_cast<int>(m_data.size()); }
+    // Capped at INT_MAX; view().size() gives the length of any string.
+    int GetLength() const { return m_data.size() > INT_MAX ? INT_MAX : static_cast<int>(m_data.size()); }
     bool IsEmpty() const { return m_data.empty(); }
     void Empty() { m_data.clear(); }
 
@@ -36,7 +38,7 @@ public:
         if (length >= 0 && static_cast<size_t>(length) < m_data.size())
             m_data.resize(static_cast<size_t>(length));
     }
-    void Reserve(int capacity) { m_data.reserve(static_cast<size_t>(capacity)); }
+    void Reserve(size_t capacity) { m_data.reserve(capacity); }
     void MakeReverse() { m_data.assign(m_data.rbegin(), m_data.rend()); }
 
     CString& operator=(const char* text) { m_data = text ? text : ""; return *this; }

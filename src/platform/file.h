@@ -1,12 +1,16 @@
 #pragma once
 
-// File calls for the bookmark file: open, seek, write, flush, resize, close.
-// Handles are plain descriptors; HFILE_ERROR marks a failure.
+// File calls for the bookmark file and the program's own small files: open,
+// seek, read, write, flush, resize, close, delete. Handles are plain
+// descriptors; HFILE_ERROR marks a failure.
 
 #include "platform/types.h"
 
 #include <climits>
 #include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
 
 using HFILE = int;
 constexpr HFILE HFILE_ERROR = -1;
@@ -15,9 +19,13 @@ constexpr HFILE HFILE_ERROR = -1;
 constexpr UINT OF_READ = 0x0000;
 constexpr UINT OF_WRITE = 0x0001;
 constexpr UINT OF_READWRITE = 0x0002;
-// Every write lands at the end of the file as one piece, even when another
-// program appends to the same file at the same time.
+// Every write lands at the end of the file, even when another program
+// appends to the same file at the same time.
 constexpr UINT OF_APPEND = 0x0100;
+// A file this creates can be read and written by its owner only.
+constexpr UINT OF_SHARE_EXCLUSIVE = 0x0010;
+// Deletes the file instead of opening it; returns 0, or HFILE_ERROR.
+constexpr UINT OF_DELETE = 0x0200;
 // Creates a new, empty file; fails when the file already exists, so an
 // existing file is never shortened.
 constexpr UINT OF_CREATE = 0x1000;
@@ -32,11 +40,35 @@ struct OFSTRUCT {
 HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style);
 // Returns the new position, or -1.
 long _llseek(HFILE file, long offset, int origin);
-// One write of `count` bytes; returns the number written, or -1.
+// Reads up to `count` bytes, fewer only at the end of the file; returns the
+// number read, or -1.
+long _lread(HFILE file, char* buffer, size_t count);
+// Writes all `count` bytes, going on after a short or interrupted write.
+// Returns the number written, fewer than `count` only when the file took no
+// more (errno says why), or -1 when it took none.
 long _lwrite(HFILE file, const char* data, size_t count);
+// Writes `pieces` one after the other as _lwrite writes one buffer, taking
+// them from where they are in as few system calls as the system allows.
+// Returns the number of bytes written, or -1 when the file took none.
+long _lwritev(HFILE file, std::span<const std::string_view> pieces);
 // Flushes the file's data to the disk; FALSE on failure.
 BOOL _lflush(HFILE file);
 // Sets the file's length; FALSE on failure.
 BOOL _lchsize(HFILE file, long length);
 // Returns 0, or HFILE_ERROR when closing reported an error.
 HFILE _lclose(HFILE file);
+
+// What tells one file from another: it stays with the file when the file is
+// renamed, and a new file made under the old name gets another.
+struct FILEIDENTITY {
+    unsigned long long volume = 0;
+    unsigned long long index = 0;
+    friend bool operator==(const FILEIDENTITY&, const FILEIDENTITY&) = default;
+};
+BOOL GetFileIdentity(HFILE file, FILEIDENTITY* identity);
+
+// `name` made absolute against the current directory, as opening it would
+// resolve it; "." parts go, ".." parts stay (a symbolic link before them
+// decides where they lead). Absolute names come back as they are; so does
+// every name when the current directory cannot be found.
+std::string FullPath(LPCSTR name);

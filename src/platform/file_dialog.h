@@ -16,7 +16,7 @@ constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
 // A file that does not exist yet is accepted once the user agrees to create
 // it, and only in a directory that exists. The dialog itself creates nothing.
 constexpr DWORD OFN_CREATEPROMPT = 0x00002000;
-// Refuses a file that cannot be written, and a new file in a directory that
+// Refuses a file that cannot be written, and any file in a directory that
 // cannot be written.
 constexpr DWORD OFN_NOREADONLYRETURN = 0x00008000;
 
@@ -24,7 +24,8 @@ struct OPENFILENAME {
     DWORD lStructSize = 0; // sizeof(OPENFILENAME)
     HWND hwndOwner = 0;
     // Pairs of NUL-terminated strings (shown name, then pattern; several
-    // patterns separated by ';'), ended by an empty string.
+    // patterns separated by ';'), ended by an empty string. "*.*" shows every
+    // file, and "*.htm" also the longer extensions it begins, like ".html".
     LPCSTR lpstrFilter = nullptr;
     // 1-based index of the filter shown first; on success, the one in use.
     DWORD nFilterIndex = 0;

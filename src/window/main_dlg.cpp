@@ -54,6 +54,7 @@ BOOL CMainDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     CenterWindow();
+    RestoreUnfinishedSave();
     m_hWndNextViewer = SetClipboardViewer(m_hWnd);
     m_pHistory->Load();
     m_listUrls.SetFocus();

@@ -29,6 +29,8 @@ public:
     // Adds an entry for every line of `text` that carries an address.
     void CatchUrls(LPCSTR text);
     void SaveToFile();
+    // Gives back to the list the entries of a save that a crash cut short.
+    void RestoreUnfinishedSave();
     void ChooseFile();
     // TRUE when the program may end: nothing unsaved, or the user agrees.
     BOOL ConfirmDiscard();

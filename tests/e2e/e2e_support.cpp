@@ -1,5 +1,7 @@
 #include "e2e/e2e_support.h"
 
+#include "support/exec.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -188,12 +190,7 @@ Process::Process(const std::vector<std::string>& argv)
         dup2(out, STDERR_FILENO);
         int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, STDIN_FILENO);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        ExecOrExit(argv);
     }
 }
 

@@ -36,7 +36,7 @@ TEST(SaveEndToEnd, CopiedAddressesGoToTheTypedFileWhichTheNextRunRemembers)
     const std::string file = root / "bookmarks.htm";
     const std::string block =
         "<HR>\r\n"
-        "<DT><A HREF=\"http://two.example/b?x=1&y=2\">http://two.example/b?x=1&y=2</A>\r\n"
+        "<DT><A HREF=\"http://two.example/b?x=1&amp;y=2\">http://two.example/b?x=1&amp;y=2</A>\r\n"
         "<DT><A HREF=\"https://one.example/a\">https://one.example/a</A>\r\n";
 
     // Nothing to catch at start-up.

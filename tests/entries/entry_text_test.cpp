@@ -68,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(BookmarkLines, ExtractDescriptionTest, testing::Values(
     // Only the last "<" ends the description.
     ExtractCase { "<DT><A HREF=\"s://h/p\">a<b </A>", "a<b " },
     ExtractCase { "<DT><A HREF=\"s://h/a>b\">News </A>", "News " },
-    ExtractCase { "<DT><A HREF=\"s://h/p?a=1&b=\"x\"\">\"Q&A\" </A>", "\"Q&A\" " }));
+    ExtractCase { "<DT><A HREF=\"s://h/p?a=1&b=\"x\"\">\"Q&A\" </A>", "\"Q&A\" " },
+    // An escaped address gives the description back as it was typed.
+    ExtractCase { "<DT><A HREF=\"s://h/?q=&amp;amp;&amp;copy=2\">\"Q&A\" </A>", "\"Q&A\" " }));
 
 INSTANTIATE_TEST_SUITE_P(RawBytes, ExtractDescriptionTest, testing::Values(
     ExtractCase { "s://h/\xff\xfe\xc3(", "s://h/\xff\xfe\xc3(" },
@@ -120,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Wrapping, AttachDescriptionTest, testing::Values(
     // The second ">" from the end is the first byte: there is no head to keep.
     AttachCase { ">a>", "News", "<DT><A HREF=\">a>\">News </A>", 27 },
     AttachCase { "", "News", "<DT><A HREF=\"\">News </A>", 24 },
-    AttachCase { "s://h/?a=1&b=\"x\"", "<b>\"Q&A\"", "<DT><A HREF=\"s://h/?a=1&b=\"x\"\"><b>\"Q&A\" </A>", 44 }));
+    // The address becomes HTML and is escaped; the description goes in as typed.
+    AttachCase { "s://h/?a=1&b=\"x\"", "<b>\"Q&A\"", "<DT><A HREF=\"s://h/?a=1&amp;b=&quot;x&quot;\"><b>\"Q&A\" </A>", 58 },
+    AttachCase { "s://h/?q=&amp;&copy=2", "\"Q&A\"", "<DT><A HREF=\"s://h/?q=&amp;amp;&amp;copy=2\">\"Q&A\" </A>", 54 },
+    AttachCase { "<s://h/?a&b>", "News", "<DT><A HREF=\"<s://h/?a&amp;b>\">News </A>", 40 }));
 
 INSTANTIATE_TEST_SUITE_P(Replacing, AttachDescriptionTest, testing::Values(
     AttachCase { "<DT><A HREF=\"s://h/p\">News </A>", "Daily news", "<DT><A HREF=\"s://h/p\">Daily news </A>", 37 },

@@ -2,11 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
+
+// The block as a save writes it, through a buffer of `bufferSize` bytes; its
+// length must be the one measured beforehand.
+std::string Block(const std::vector<std::string_view>& entries, size_t bufferSize = 4096)
+{
+    std::string block;
+    std::vector<char> buffer(bufferSize);
+    EXPECT_TRUE(BuildBookmarkBlock(entries, buffer, [&block](std::span<const std::string_view> pieces) {
+        for (std::string_view piece : pieces)
+            block += piece;
+        return true;
+    }));
+    EXPECT_EQ(block.size(), BookmarkBlockLength(entries));
+    return block;
+}
 
 struct LineCase {
     const char* entry;
@@ -24,7 +41,7 @@ TEST_P(BookmarkLineTest, WritesEntryAsOneCrLfLine)
 {
     const LineCase& c = GetParam();
 
-    EXPECT_EQ(BookmarkLine(c.entry).str(), std::string(c.line));
+    EXPECT_EQ(BookmarkLine(c.entry), std::string(c.line));
 }
 
 INSTANTIATE_TEST_SUITE_P(StartingWithTagOpen, BookmarkLineTest, testing::Values(
@@ -42,18 +59,24 @@ INSTANTIATE_TEST_SUITE_P(WithDescription, BookmarkLineTest, testing::Values(
     LineCase { "s://h/<a>", "<DT><A HREF=\"s://h/<a>\">s://h/</A>\r\n" },
     // Only the very first byte decides; a blank before "<" is an ordinary entry.
     LineCase { " <s://h/p>", "<DT><A HREF=\" <s://h/p>\"> </A>\r\n" },
-    LineCase { "s://h/?a=1&b=\"x\"", "<DT><A HREF=\"s://h/?a=1&b=\"x\"\">s://h/?a=1&b=\"x\"</A>\r\n" },
+    // The address becomes HTML: "&" and '"' are escaped, "<" and ">" are not.
+    LineCase { "s://h/?a=1&b=\"x\"", "<DT><A HREF=\"s://h/?a=1&amp;b=&quot;x&quot;\">s://h/?a=1&amp;b=&quot;x&quot;</A>\r\n" },
+    LineCase { "s://h/?q=&amp;&copy=2", "<DT><A HREF=\"s://h/?q=&amp;amp;&amp;copy=2\">s://h/?q=&amp;amp;&amp;copy=2</A>\r\n" },
+    LineCase { "\"s://h/", "<DT><A HREF=\"&quot;s://h/\">&quot;s://h/</A>\r\n" },
+    // What stands for the description is still a part of the address.
+    LineCase { "s://h/a>b&c", "<DT><A HREF=\"s://h/a>b&amp;c\">b&amp;c</A>\r\n" },
     LineCase { "s://h/\xff\xc3(\x80", "<DT><A HREF=\"s://h/\xff\xc3(\x80\">s://h/\xff\xc3(\x80</A>\r\n" }));
 
 INSTANTIATE_TEST_SUITE_P(WithoutDescription, BookmarkLineTest, testing::Values(
     LineCase { "abc>", "<DT><A HREF=\"abc>\">abc> </A>\r\n" },
     LineCase { "s://h/p\xe9>", "<DT><A HREF=\"s://h/p\xe9>\">s://h/p\xe9> </A>\r\n" },
+    LineCase { "s://h/?a&b=\"1\">", "<DT><A HREF=\"s://h/?a&amp;b=&quot;1&quot;>\">s://h/?a&amp;b=&quot;1&quot;> </A>\r\n" },
     LineCase { "", "<DT><A HREF=\"\"> </A>\r\n" }));
 
 TEST(BookmarkBlock, TwoSavesAppendTheExpectedBytes)
 {
-    std::string file = BookmarkBlock({ "<DT><A HREF=\"A1\">Docs </A>", "A2", "A3" }).str();
-    file += BookmarkBlock({ "A4" }).str();
+    std::string file = Block({ "<DT><A HREF=\"A1\">Docs </A>", "A2", "A3" });
+    file += Block({ "A4" });
 
     EXPECT_EQ(file,
         "<HR>\r\n"
@@ -66,23 +89,51 @@ TEST(BookmarkBlock, TwoSavesAppendTheExpectedBytes)
 
 TEST(BookmarkBlock, EmptyListGivesOnlyTheRuleLine)
 {
-    EXPECT_EQ(BookmarkBlock({}).str(), "<HR>\r\n");
+    EXPECT_EQ(Block({}), "<HR>\r\n");
 }
 
 TEST(BookmarkBlock, KeepsEveryEntryOfALongListInOrder)
 {
-    std::vector<CString> entries;
+    std::vector<std::string> texts;
     std::string expected = "<HR>\r\n";
     for (int i = 0; i < 30000; ++i) {
-        switch (i % 3) {
-        case 0: entries.emplace_back("s://h/" + std::to_string(i)); break;
-        case 1: entries.emplace_back("<DT><A HREF=\"s://h/" + std::to_string(i) + "\">n\xe9 </A>"); break;
-        default: entries.emplace_back("s://h/" + std::to_string(i) + ">"); break;
+        switch (i % 4) {
+        case 0: texts.push_back("s://h/" + std::to_string(i)); break;
+        case 1: texts.push_back("<DT><A HREF=\"s://h/" + std::to_string(i) + "\">n\xe9 </A>"); break;
+        case 2: texts.push_back("s://h/?a=" + std::to_string(i) + "&b=\"\""); break;
+        default: texts.push_back("s://h/" + std::to_string(i) + ">"); break;
         }
-        expected += BookmarkLine(entries.back()).str();
+        expected += BookmarkLine(texts.back());
     }
+    std::vector<std::string_view> entries(texts.begin(), texts.end());
 
-    EXPECT_EQ(BookmarkBlock(entries).str(), expected);
+    // Buffers that fill inside lines and inside "&amp;".
+    for (size_t bufferSize : { 256, 257, 263, 4096, 1 << 20 })
+        EXPECT_EQ(Block(entries, bufferSize), expected) << bufferSize;
+}
+
+TEST(BookmarkBlock, StopsAtTheFirstPartThatCannotBeWritten)
+{
+    std::vector<std::string_view> entries(100, "s://h/p");
+    std::vector<char> buffer(256);
+    int batches = 0;
+
+    EXPECT_FALSE(BuildBookmarkBlock(entries, buffer, [&batches](std::span<const std::string_view>) { return ++batches < 3; }));
+    EXPECT_EQ(batches, 3);
+}
+
+// Views of one buffer stand in for a list far larger than a test can hold:
+// the length must be counted whole, past every 32-bit limit.
+TEST(BookmarkBlock, LengthOfAHugeBlockIsCountedWhole)
+{
+    const std::string address(1 << 20, 'a');
+    const size_t count = 2200;
+    std::vector<std::string_view> entries(count, address);
+    // Each is written twice, with "<DT><A HREF=\"", "\">", "</A>" and CR LF.
+    const unsigned long long expected = 6 + count * (2ull * address.size() + 13 + 2 + 4 + 2);
+    ASSERT_GT(expected, 1ull << 32);
+
+    EXPECT_EQ(BookmarkBlockLength(entries), expected <= SIZE_MAX ? static_cast<size_t>(expected) : SIZE_MAX);
 }
 
 } // namespace

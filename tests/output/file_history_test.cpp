@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -113,6 +114,9 @@ INSTANTIATE_TEST_SUITE_P(Sections, HistoryLoad, testing::Values(
         NumberedNames({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 }) },
     LoadCase { "written by the old program", "[DIRS]\r\nentry1=C:\\WEB\\LINKS.HTM\r\nENTRY2=c:\\a.htm\r\n",
         { "c:\\a.htm", "C:\\WEB\\LINKS.HTM" } },
+    // Blanks around keys and values do not count, as other tools put them.
+    LoadCase { "written by other tools", "[ dirs ]\nEntry1 = /b.htm\n\tEntry2\t=\t/a b.htm \n", { "/a b.htm", "/b.htm" } },
+    LoadCase { "lines ended by lone CRs", "[dirs]\rEntry1=/b.htm\rEntry2=/a.htm\r", { "/a.htm", "/b.htm" } },
     LoadCase { "long names come back whole", Section({ kLongName, kLongestName }), { kLongName, kLongestName } },
     LoadCase { "only a name beyond any path is cut", Section({ kLongestName + "zz" }), { kLongestName } }));
 
@@ -237,6 +241,82 @@ TEST_F(FileHistoryTest, ANameWithALineBreakLeavesNoGapInTheSection)
 
     EXPECT_THAT(Items(), ElementsAre("/line\nbreak.htm", "/a.htm", "/b.htm"));
     EXPECT_EQ(Ini(), Section({ "/a.htm", "/b.htm" }));
+}
+
+TEST_F(FileHistoryTest, ANameWithBlanksAtAnEndIsKeptInTheBoxOnly)
+{
+    WriteBytes(settings.IniPath(), Section({ "/a.htm" }));
+    Start();
+
+    Add("/b.htm ");
+    Add(" /c.htm");
+
+    EXPECT_THAT(Items(), ElementsAre(" /c.htm", "/b.htm ", "/a.htm"));
+    EXPECT_EQ(Ini(), Section({ "/a.htm" }));
+}
+
+struct LineEndCase {
+    const char* what;
+    std::string before;
+    std::string after; // once /new.htm is added
+};
+
+std::ostream& operator<<(std::ostream& out, const LineEndCase& c) { return out << c.what; }
+
+class HistoryLineEnds : public FileHistoryTest, public testing::WithParamInterface<LineEndCase> { };
+
+TEST_P(HistoryLineEnds, TheFileKeepsItsOwnLineEnds)
+{
+    const LineEndCase& c = GetParam();
+    WriteBytes(settings.IniPath(), c.before);
+    Start();
+
+    Add("/new.htm");
+
+    EXPECT_EQ(Ini(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HistoryLineEnds, testing::Values(
+    LineEndCase { "CR LF, the section alone", "[dirs]\r\n", "[dirs]\r\nEntry1=/new.htm\r\n" },
+    LineEndCase { "CR LF, with a name", "[dirs]\r\nEntry1=/a.htm\r\n", "[dirs]\r\nEntry1=/new.htm\r\nEntry2=/a.htm\r\n" },
+    LineEndCase { "CR LF, other sections first", "; mine\r\n[x]\r\nk=v\r\n[dirs]\r\nEntry1=/a.htm\r\n",
+        "; mine\r\n[x]\r\nk=v\r\n\r\n[dirs]\r\nEntry1=/new.htm\r\nEntry2=/a.htm\r\n" },
+    LineEndCase { "a last line ending in a lone CR", "[x]\nk=v\r", "[x]\nk=v\r\n[dirs]\nEntry1=/new.htm\n" },
+    LineEndCase { "lone CRs throughout", "[x]\rk=v\r[dirs]\rEntry1=/a.htm\r",
+        "[x]\rk=v\r\r[dirs]\rEntry1=/new.htm\rEntry2=/a.htm\r" }));
+
+// The names are written in one piece: when the file cannot be written whole,
+// it keeps every old name, not the first of the new ones.
+TEST_F(FileHistoryTest, AFailedRewriteKeepsTheOldSectionWhole)
+{
+    const std::string before = Section(NumberedNames({ 1, 2, 3, 4, 5, 6, 7, 8 }));
+    WriteBytes(settings.IniPath(), before);
+    Start();
+
+    {
+        FileSizeLimit limit(before.size() - 20);
+        ASSERT_TRUE(limit.Set());
+        Add("/new.htm");
+    }
+
+    EXPECT_EQ(Ini(), before);
+    EXPECT_EQ(Items().front(), "/new.htm");
+    EXPECT_EQ(std::filesystem::directory_iterator(std::filesystem::path(settings.IniPath()).parent_path())->path(),
+        settings.IniPath());
+}
+
+TEST_F(FileHistoryTest, StartUpRemovesWhatAnInterruptedRewriteLeft)
+{
+    const std::string dir = std::filesystem::path(settings.IniPath()).parent_path();
+    WriteBytes(settings.IniPath(), Section({ "/a.htm" }));
+    WriteBytes(settings.IniPath() + ".tmp-Xy12Zq", "[dirs]\nEntry1=/half");
+    WriteBytes(dir + "/linkweir.ini.backup", "mine");
+
+    Start();
+
+    EXPECT_THAT(Items(), ElementsAre("/a.htm"));
+    EXPECT_FALSE(std::filesystem::exists(settings.IniPath() + ".tmp-Xy12Zq"));
+    EXPECT_EQ(ReadBytes(dir + "/linkweir.ini.backup"), "mine");
 }
 
 TEST_F(FileHistoryTest, LastNameRemovedLeavesNoSection)

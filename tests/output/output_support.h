@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/file_dialog.h"
@@ -81,6 +82,29 @@ inline std::optional<std::string> ReadBytes(const std::string& path)
         return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// Lowers the limit on the size of files this process writes, for the life of
+// the object: writes past it fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_FSIZE, &m_old);
+    }
+    bool Set() const { return m_set; }
+
+private:
+    rlimit m_old = {};
+    bool m_set = false;
+};
 
 inline std::string CurrentPath() { return std::filesystem::current_path().string(); }
 

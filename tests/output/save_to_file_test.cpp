@@ -13,8 +13,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -24,9 +27,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// While below SIZE_MAX, every allocation of at least this many bytes fails:
+// a memory without room for what a save needs, without filling a real one.
+static std::atomic<size_t> g_failAllocationsFrom = SIZE_MAX;
+
+void* operator new(size_t size)
+{
+    if (size >= g_failAllocationsFrom)
+        throw std::bad_alloc();
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+
 namespace {
 
 using namespace output_test;
+
+class FailingAllocations {
+public:
+    explicit FailingAllocations(size_t from) { g_failAllocationsFrom = from; }
+    ~FailingAllocations() { g_failAllocationsFrom = SIZE_MAX; }
+};
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -160,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SaveAppends, testing::Values(
         "<DT><A HREF=\"s://h/d\">Desc \xe9 </A>\r\n"
         "<s://h/p>\r\n"
         "<DT><A HREF=\"abc>\">abc> </A>\r\n"
-        "<DT><A HREF=\"s://h/?a=1&b=\"x\"\">s://h/?a=1&b=\"x\"</A>\r\n"
+        "<DT><A HREF=\"s://h/?a=1&amp;b=&quot;x&quot;\">s://h/?a=1&amp;b=&quot;x&quot;</A>\r\n"
         "<DT><A HREF=\"s://h/a>b\">b</A>\r\n"
         "<DT><A HREF=\"s://h/\xff\xc3(\">s://h/\xff\xc3(</A>\r\n" }));
 
@@ -211,29 +235,6 @@ INSTANTIATE_TEST_SUITE_P(Names, SaveOpenError, testing::Values(
 INSTANTIATE_TEST_SUITE_P(Unprivileged, SaveOpenError, testing::Values(
     OpenErrorCase { "read-only file", "readonly.htm", true }));
 
-// Lowers the limit on the size of files this process writes, for the life of
-// the object: writes past it fail as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        m_set = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        if (m_set)
-            setrlimit(RLIMIT_FSIZE, &m_old);
-    }
-    bool Set() const { return m_set; }
-
-private:
-    rlimit m_old = {};
-    bool m_set = false;
-};
-
 class SaveWriteError : public SaveTest, public testing::WithParamInterface<int> { };
 
 // A block that does not reach the disk whole must not cost the entries: the
@@ -270,6 +271,50 @@ TEST_P(SaveWriteError, PutsTheFileBackAndKeepsTheList)
 // No room at all, and room for only a part of the block (a short write).
 INSTANTIATE_TEST_SUITE_P(Room, SaveWriteError, testing::Values(0, 10));
 
+TEST_F(SaveTest, AWriteErrorLeavesNoNewFileBehind)
+{
+    const std::string file = dir / "new.htm";
+    Catch({ "s://h/1" });
+    TypeFileName(file);
+
+    {
+        FileSizeLimit limit(10);
+        ASSERT_TRUE(limit.Set());
+        PressSave();
+    }
+
+    EXPECT_THAT(boxes.Texts(), ElementsAre("File Write Error"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ExpectKept({ "s://h/1" });
+}
+
+// Where the memory has no room to build the block, the save stops before it
+// writes anything, as when the disk has none.
+TEST_F(SaveTest, ABlockThatCannotBeBuiltIsAWriteErrorAndKeepsTheList)
+{
+    const std::string file = dir / "b.htm";
+    WriteBytes(file, "old\r\n");
+    Catch({ "s://h/1", "s://h/2" });
+    TypeFileName(file);
+
+    {
+        FailingAllocations noRoom(64 << 10);
+        PressSave();
+    }
+
+    EXPECT_THAT(boxes.Texts(), ElementsAre("File Write Error"));
+    EXPECT_EQ(ReadBytes(file), "old\r\n");
+    ExpectKept({ "s://h/1", "s://h/2" });
+    EXPECT_THAT(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(
+                    std::filesystem::path(settings.IniPath()).parent_path()), {}),
+        ElementsAre(settings.IniPath()));
+
+    PressSave();
+
+    EXPECT_EQ(ReadBytes(file), "old\r\n<HR>\r\n<DT><A HREF=\"s://h/1\">s://h/1</A>\r\n<DT><A HREF=\"s://h/2\">s://h/2</A>\r\n");
+    ExpectSaved();
+}
+
 TEST_F(SaveTest, EmptyFileBoxAsksForAFileAndStopsWhenNoneIsChosen)
 {
     int asked = 0;
@@ -303,16 +348,49 @@ TEST_F(SaveTest, EmptyFileBoxSavesToTheChosenFile)
     EXPECT_THAT(boxes.Texts(), IsEmpty());
 }
 
-TEST_F(SaveTest, ANameWithoutDirectoryIsTakenInTheCurrentDirectory)
+struct RelativeCase {
+    const char* typed;
+    const char* file; // in the test directory
+};
+
+std::ostream& operator<<(std::ostream& out, const RelativeCase& c) { return out << c.typed; }
+
+class SaveRelativeName : public SaveTest, public testing::WithParamInterface<RelativeCase> { };
+
+// Taken in the current directory, and remembered and shown in full, so that
+// the name still means the same file after the directory changes.
+TEST_P(SaveRelativeName, IsTakenInTheCurrentDirectoryAndKeptAsAFullPath)
 {
+    const RelativeCase& c = GetParam();
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_directory(dir / "elsewhere");
+    const std::string full = dir / c.file;
     CurrentDirectory here(dir.Path());
     Catch({ "s://h/1" });
-    TypeFileName("relative.htm");
+    TypeFileName(c.typed);
 
     PressSave();
 
-    EXPECT_EQ(ReadBytes(dir / "relative.htm"), "<HR>\r\n<DT><A HREF=\"s://h/1\">s://h/1</A>\r\n");
-    EXPECT_EQ(TopOfHistory(), "relative.htm");
+    EXPECT_EQ(ReadBytes(full), "<HR>\r\n<DT><A HREF=\"s://h/1\">s://h/1</A>\r\n");
+    EXPECT_EQ(TopOfHistory(), full);
+    EXPECT_EQ(FileField()->text().toStdString(), full);
+    EXPECT_EQ(ReadBytes(settings.IniPath()), "[dirs]\nEntry1=" + full + "\n");
+
+    CurrentDirectory moved(dir / "elsewhere");
+    Catch({ "s://h/2" });
+    PressSave();
+
+    EXPECT_EQ(ReadBytes(full), "<HR>\r\n<DT><A HREF=\"s://h/1\">s://h/1</A>\r\n"
+        "<HR>\r\n<DT><A HREF=\"s://h/2\">s://h/2</A>\r\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
+    EXPECT_THAT(boxes.Texts(), IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveRelativeName, testing::Values(
+    RelativeCase { "relative.htm", "relative.htm" },
+    RelativeCase { "./relative.htm", "relative.htm" },
+    RelativeCase { "sub/./b.htm", "sub/b.htm" },
+    // ".." stays: only the file system knows where it leads.
+    RelativeCase { "sub/../up.htm", "sub/../up.htm" }));
 
 } // namespace

@@ -7,12 +7,14 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +129,7 @@ TEST_P(FileDialogChoice, AcceptsOnlyANameTheSaveCanWriteTo)
     chmod(Path("readonly.htm").c_str(), 0444);
     fs::create_directory(Path("sub"));
     fs::create_directory(Path("locked"));
+    WriteFile("locked/old.htm");
     chmod(Path("locked").c_str(), 0555);
     for (int answer : c.answers)
         boxes.QueueAnswer(answer);
@@ -174,6 +177,9 @@ INSTANTIATE_TEST_SUITE_P(Unprivileged, FileDialogChoice, testing::Values(
     ChoiceCase { "read-only file", { "readonly.htm" }, {}, std::nullopt,
         { "This file is read-only.\nChoose another file." }, true },
     ChoiceCase { "new file in a write-protected folder", { "locked/new.htm" }, {}, std::nullopt,
+        { "The folder is write-protected.\nChoose another folder." }, true },
+    // The file itself could be written to.
+    ChoiceCase { "existing file in a write-protected folder", { "locked", "old.htm" }, {}, std::nullopt,
         { "The folder is write-protected.\nChoose another folder." }, true }));
 
 TEST_F(FileDialogTest, ShowsTheFiltersTitleFolderAndNameItIsGiven)
@@ -202,7 +208,7 @@ TEST_F(FileDialogTest, ShowsTheFiltersTitleFolderAndNameItIsGiven)
     EXPECT_TRUE(GetOpenFileName(&ofn));
 
     // "*.*" is every file here, as where such lists come from.
-    EXPECT_THAT(seen.filters, ElementsAre("Web pages (*.htm *.html)", "Everything (*)"));
+    EXPECT_THAT(seen.filters, ElementsAre("Web pages (*.htm *.htm[!.]* *.html)", "Everything (*)"));
     EXPECT_EQ(seen.selected, "Everything");
     EXPECT_EQ(seen.title, "Pick a file");
     EXPECT_EQ(seen.directory.toStdString(), start);
@@ -210,6 +216,57 @@ TEST_F(FileDialogTest, ShowsTheFiltersTitleFolderAndNameItIsGiven)
     EXPECT_EQ(std::string(fileName), Path("start/given.htm"));
     EXPECT_EQ(ofn.nFilterIndex, 2u);
 }
+
+// What the dialog lists in its folder, once the listing has come in.
+std::vector<std::string> ListedNames(QFileDialog* dialog, size_t atLeast)
+{
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    if (!view)
+        return {};
+    auto names = [view] {
+        std::vector<std::string> listed;
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            listed.push_back(view->model()->index(row, 0, view->rootIndex()).data().toString().toStdString());
+        std::sort(listed.begin(), listed.end());
+        return listed;
+    };
+    PumpUntil([&] { return names().size() >= atLeast; }, 3000);
+    ProcessEvents(100);
+    return names();
+}
+
+struct FilterCase {
+    const char* filters;
+    std::vector<std::string> listed;
+};
+
+std::ostream& operator<<(std::ostream& out, const FilterCase& c) { return out << c.filters; }
+
+class FileDialogFilter : public FileDialogTest, public testing::WithParamInterface<FilterCase> { };
+
+// Matching ignores letter case, and a three-letter extension takes in the
+// longer ones it begins: the ".html" files browsers export are shown.
+TEST_P(FileDialogFilter, ShowsTheFilesItsFirstFilterMatches)
+{
+    const FilterCase& c = GetParam();
+    for (const char* name : { "a.htm", "B.HTM", "c.html", "D.HTML", "e.txt", "f.ht", "g.txt.bak", "h" })
+        WriteFile(name);
+    fs::create_directory(Path("sub"));
+    char fileName[256] = "";
+    OPENFILENAME ofn = Request(fileName, sizeof fileName);
+    ofn.lpstrFilter = c.filters;
+    std::vector<std::string> listed;
+    WhenTheDialogOpens([&](QFileDialog* dialog) { listed = ListedNames(dialog, c.listed.size()); });
+
+    EXPECT_FALSE(GetOpenFileName(&ofn));
+
+    EXPECT_EQ(listed, c.listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, FileDialogFilter, testing::Values(
+    FilterCase { "HTML Files(*.HTM)\0*.htm\0All Files (*.*)\0*.*\0", { "B.HTM", "D.HTML", "a.htm", "c.html", "sub" } },
+    FilterCase { "Text Files(*.TXT)\0*.txt\0", { "e.txt", "sub" } },
+    FilterCase { "All Files (*.*)\0*.*\0", { "B.HTM", "D.HTML", "a.htm", "c.html", "e.txt", "f.ht", "g.txt.bak", "h", "sub" } }));
 
 struct AnswerCase {
     const char* what;

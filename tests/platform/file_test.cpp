@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -12,8 +13,12 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -236,10 +241,213 @@ TEST_F(FileTest, WritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram)
     EXPECT_EQ(ReadBytes(path), "01234567");
 }
 
+TEST_F(FileTest, GatheredPiecesLandInOrderWhateverTheirNumber)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> pieces;
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back(i % 7 == 0 ? std::string() : std::to_string(i) + ",");
+    const Case cases[] = {
+        {"none", {}},
+        {"empty ones among them", {"", "a", "", "", "bc", ""}},
+        {"more than one call takes", many},
+        {"one long", {std::string(3 << 20, 'x'), "end"}},
+    };
+    for (const Case& c : cases) {
+        std::string path = PathOf("gathered.htm");
+        fs::remove(path);
+        OFSTRUCT info;
+        HFILE file = OpenFile(path.c_str(), &info, OF_CREATE | OF_APPEND);
+        ASSERT_NE(file, HFILE_ERROR);
+        std::vector<std::string_view> views(c.pieces.begin(), c.pieces.end());
+        std::string expected;
+        for (const std::string& piece : c.pieces)
+            expected += piece;
+
+        EXPECT_EQ(_lwritev(file, views), static_cast<long>(expected.size())) << c.what;
+        EXPECT_EQ(_lclose(file), 0);
+        EXPECT_EQ(ReadBytes(path), expected) << c.what;
+    }
+}
+
+// A write the file takes only part of goes on where it stopped, so the
+// count says exactly what is in the file.
+TEST_F(FileTest, GatheredWritePastTheFileSizeLimitReportsWhatItWrote)
+{
+    std::string path = PathOf("bookmarks.htm");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit = {10, 10};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        OFSTRUCT info;
+        HFILE file = OpenFile(path.c_str(), &info, OF_CREATE | OF_APPEND);
+        std::vector<std::string_view> pieces = {"0123", "", "4567", "89ab"};
+        if (file == HFILE_ERROR || _lwritev(file, pieces) != 10)
+            _exit(1);
+        if (_lwritev(file, pieces) != -1 || errno != EFBIG)
+            _exit(2);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "child killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed at step " << WEXITSTATUS(status);
+    EXPECT_EQ(ReadBytes(path), "0123456789");
+}
+
+void Interrupt(int) { }
+
+// Signals that stop a write part of the way (no SA_RESTART) do not cost
+// bytes: the write goes on until everything is out.
+TEST_F(FileTest, InterruptedWritesGoOnUntilEverythingIsWritten)
+{
+    struct sigaction interrupt = {}, old = {};
+    interrupt.sa_handler = Interrupt;
+    sigemptyset(&interrupt.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &old), 0);
+    std::string data;
+    for (int i = 0; data.size() < (4 << 20); ++i)
+        data += std::to_string(i) + "\n";
+    std::vector<std::string_view> halves = {std::string_view(data).substr(0, data.size() / 2),
+        std::string_view(data).substr(data.size() / 2)};
+
+    for (bool gathered : {false, true}) {
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        long written = 0;
+        std::atomic<bool> done = false;
+        std::thread writer([&] {
+            written = gathered ? _lwritev(pipeEnds[1], halves) : _lwrite(pipeEnds[1], data.data(), data.size());
+            done = true;
+            close(pipeEnds[1]);
+        });
+        std::string received;
+        char chunk[4096];
+        for (;;) {
+            if (!done)
+                pthread_kill(writer.native_handle(), SIGUSR1);
+            ssize_t got = read(pipeEnds[0], chunk, sizeof chunk);
+            if (got == 0)
+                break;
+            if (got > 0)
+                received.append(chunk, static_cast<size_t>(got));
+        }
+        writer.join();
+        close(pipeEnds[0]);
+        EXPECT_EQ(written, static_cast<long>(data.size())) << (gathered ? "gathered" : "one buffer");
+        EXPECT_TRUE(received == data) << (gathered ? "gathered" : "one buffer");
+    }
+    sigaction(SIGUSR1, &old, nullptr);
+}
+
+TEST_F(FileTest, ReadStopsOnlyAtTheEndOfTheFile)
+{
+    std::string path = PathOf("journal");
+    std::string bytes(100000, 'r');
+    WriteBytes(path, bytes);
+    OFSTRUCT info;
+    HFILE file = OpenFile(path.c_str(), &info, OF_READ);
+    ASSERT_NE(file, HFILE_ERROR);
+    std::string buffer(bytes.size() + 10, '\0');
+
+    EXPECT_EQ(_lread(file, buffer.data(), 10), 10);
+    EXPECT_EQ(_lread(file, buffer.data() + 10, buffer.size() - 10), static_cast<long>(bytes.size()) - 10);
+    EXPECT_EQ(_lread(file, buffer.data(), 1), 0);
+    EXPECT_EQ(buffer.substr(0, bytes.size()), bytes);
+    EXPECT_EQ(_lclose(file), 0);
+}
+
+TEST_F(FileTest, DeleteRemovesTheFileAndReportsAMissingOne)
+{
+    std::string path = PathOf("bookmarks.htm");
+    WriteBytes(path, "x");
+    OFSTRUCT info;
+
+    EXPECT_EQ(OpenFile(path.c_str(), &info, OF_DELETE), 0);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(OpenFile(path.c_str(), &info, OF_DELETE), HFILE_ERROR);
+    EXPECT_EQ(info.nErrCode, ENOENT);
+}
+
+TEST_F(FileTest, AnExclusiveFileIsTheOwnersAlone)
+{
+    std::string path = PathOf("private");
+    mode_t old = umask(0);
+    OFSTRUCT info;
+    HFILE file = OpenFile(path.c_str(), &info, OF_CREATE | OF_SHARE_EXCLUSIVE);
+    umask(old);
+    ASSERT_NE(file, HFILE_ERROR);
+    _lclose(file);
+
+    struct stat status = {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+TEST_F(FileTest, IdentityFollowsTheFileNotTheName)
+{
+    std::string path = PathOf("bookmarks.htm");
+    WriteBytes(path, "x");
+    auto identityOf = [](const std::string& name) {
+        OFSTRUCT info;
+        HFILE file = OpenFile(name.c_str(), &info, OF_READ);
+        FILEIDENTITY identity;
+        EXPECT_EQ(GetFileIdentity(file, &identity), TRUE) << name;
+        _lclose(file);
+        return identity;
+    };
+    FILEIDENTITY first = identityOf(path);
+
+    EXPECT_EQ(identityOf(path), first);
+    fs::rename(path, PathOf("moved.htm"));
+    EXPECT_EQ(identityOf(PathOf("moved.htm")), first);
+    WriteBytes(path, "x");
+    EXPECT_FALSE(identityOf(path) == first);
+    FILEIDENTITY none;
+    EXPECT_EQ(GetFileIdentity(HFILE_ERROR, &none), FALSE);
+}
+
+TEST(FullPathTest, ARelativeNameIsTakenInTheCurrentDirectory)
+{
+    TempDir temp;
+    fs::path old = fs::current_path();
+    fs::current_path(temp.Path());
+    const std::string here = temp.Path();
+    struct Case {
+        const char* name;
+        std::string full;
+    };
+    const Case cases[] = {
+        {"a.htm", here + "/a.htm"},
+        {"./a.htm", here + "/a.htm"},
+        {"sub/./b.htm", here + "/sub/b.htm"},
+        {"sub//b.htm", here + "/sub/b.htm"},
+        // Where ".." leads only the file system knows.
+        {"sub/../c.htm", here + "/sub/../c.htm"},
+        {"folder/", here + "/folder/"},
+        {".", here},
+        {"/abs/./x.htm", "/abs/./x.htm"},
+        {"", ""},
+        {" lead.htm", here + "/ lead.htm"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FullPath(c.name), c.full) << testing::PrintToString(std::string(c.name));
+    EXPECT_EQ(FullPath(nullptr), "");
+    fs::current_path(old);
+}
+
 TEST_F(FileTest, EveryCallFailsOnABadHandle)
 {
     EXPECT_EQ(_llseek(HFILE_ERROR, 0, 2), -1);
     EXPECT_EQ(_lwrite(HFILE_ERROR, "x", 1), -1);
+    char byte;
+    EXPECT_EQ(_lread(HFILE_ERROR, &byte, 1), -1);
+    std::string_view piece = "x";
+    EXPECT_EQ(_lwritev(HFILE_ERROR, std::span(&piece, 1)), -1);
     EXPECT_EQ(_lflush(HFILE_ERROR), FALSE);
     EXPECT_EQ(_lchsize(HFILE_ERROR, 0), FALSE);
     EXPECT_EQ(_lclose(HFILE_ERROR), HFILE_ERROR);

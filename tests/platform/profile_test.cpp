@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,9 +153,7 @@ TEST_F(ProfileTest, ValuesComeBackByteForByte)
     const std::string values[] = {
         "C:\\A.HTM",
         "a=b=c",
-        "  two leading spaces",
-        "\tleading tab",
-        "trailing blanks \t ",
+        "blanks \t inside",
         "\"quoted\"",
         "; not a comment",
         "[not a section]",
@@ -171,8 +172,10 @@ TEST_F(ProfileTest, ReadsAHandWrittenFileAsItStands)
     WriteBytes(IniPath(),
         "[dirs]\n"
         "Entry1=C:\\A.HTM\n"
-        "  Entry2 \t=  spaced value\n"
+        "  Entry2 \t=  spaced value \t\n"
         "Entry3=x=y\n"
+        "Entry7 = /as/other/tools/write/it\n"
+        "Entry8=\t \n"
         ";Entry4=commented out\n"
         "Entry5\n"
         "Entry1=second Entry1 is shadowed\n"
@@ -186,8 +189,11 @@ TEST_F(ProfileTest, ReadsAHandWrittenFileAsItStands)
     };
     const Case cases[] = {
         {"dirs", "Entry1", "C:\\A.HTM"},
-        {"dirs", "Entry2", "  spaced value"},
-        {"dirs", " Entry2 ", "  spaced value"},
+        // Blanks around the key and the value do not count.
+        {"dirs", "Entry2", "spaced value"},
+        {"dirs", " Entry2 ", "spaced value"},
+        {"dirs", "Entry7", "/as/other/tools/write/it"},
+        {"dirs", "Entry8", ""},
         {"dirs", "Entry3", "x=y"},
         {"dirs", "Entry4", "<default>"},
         {"dirs", ";Entry4", "<default>"},
@@ -414,6 +420,10 @@ TEST_F(ProfileTest, RefusesNamesAndValuesThatWouldNotReadBack)
     const Case cases[] = {
         {"dirs", "Entry1", "two\nlines"},
         {"dirs", "Entry1", "carriage\rreturn"},
+        // Blanks at either end of a value would be lost on reading.
+        {"dirs", "Entry1", "  two leading spaces"},
+        {"dirs", "Entry1", "\tleading tab"},
+        {"dirs", "Entry1", "trailing blanks \t "},
         {"dirs", "a=b", "v"},
         {"dirs", "", "v"},
         {"dirs", " \t", "v"},
@@ -426,6 +436,13 @@ TEST_F(ProfileTest, RefusesNamesAndValuesThatWouldNotReadBack)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, kIni), FALSE)
+            << (c.section ? c.section : "(null)") << " / " << c.key << " / " << c.value;
+        EXPECT_EQ(ReadBytes(IniPath()), before);
+        // The same pair, among good ones, stops a whole-section write.
+        if (std::strchr(c.key, '='))
+            continue;
+        std::string pairs = std::string("Entry9=good") + '\0' + c.key + "=" + c.value + '\0' + '\0';
+        EXPECT_EQ(WritePrivateProfileSection(c.section, pairs.c_str(), kIni), FALSE)
             << (c.section ? c.section : "(null)") << " / " << c.key << " / " << c.value;
         EXPECT_EQ(ReadBytes(IniPath()), before);
     }
@@ -499,6 +516,166 @@ TEST_F(ProfileTest, PathThatIsNotAFileIsNeitherReadNorReplaced)
     EXPECT_EQ(Set("dirs", nullptr, nullptr), FALSE);
     EXPECT_TRUE(fs::is_directory(IniPath()));
     EXPECT_EQ(Get("dirs", "Entry1"), "<default>");
+}
+
+// Keys and values as a whole-section write takes them.
+std::string Pairs(const std::vector<std::string>& values)
+{
+    std::string pairs;
+    for (size_t i = 0; i < values.size(); ++i)
+        pairs += "Entry" + std::to_string(i + 1) + "=" + values[i] + '\0';
+    return pairs + '\0';
+}
+
+struct SectionCase {
+    const char* what;
+    std::optional<std::string> before;
+    std::vector<std::string> values;
+    std::string after;
+    // Keys set one by one see the file empty once the section is gone, and
+    // lose a line-end style that only the section had.
+    bool sameAsKeyByKey = true;
+};
+
+class ProfileSectionWrite : public ProfileTest, public testing::WithParamInterface<SectionCase> { };
+
+// One rewrite leaves what deleting the section and setting each key in turn
+// leaves, save that a file holding nothing but the section keeps its line ends.
+TEST_P(ProfileSectionWrite, LeavesWhatKeyByKeyWritesWouldInOneRewrite)
+{
+    const SectionCase& c = GetParam();
+    auto start = [&] {
+        fs::remove(IniPath());
+        if (c.before)
+            WriteBytes(IniPath(), *c.before);
+    };
+    start();
+    ASSERT_EQ(WritePrivateProfileSection("dirs", Pairs(c.values).c_str(), kIni), TRUE);
+    std::optional<std::string> whole = ReadBytes(IniPath());
+
+    start();
+    ASSERT_EQ(Set("dirs", nullptr, nullptr), TRUE);
+    for (size_t i = 0; i < c.values.size(); ++i)
+        ASSERT_EQ(Set("dirs", ("Entry" + std::to_string(i + 1)).c_str(), c.values[i].c_str()), TRUE);
+    std::optional<std::string> keyByKey = ReadBytes(IniPath());
+
+    EXPECT_EQ(whole.value_or("(no file)"), c.after);
+    if (c.sameAsKeyByKey) {
+        EXPECT_EQ(whole, keyByKey);
+    }
+    EXPECT_EQ(Listing(), whole ? std::vector<std::string>{kIni} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileSectionWrite, testing::Values(
+    SectionCase { "no file", std::nullopt, { "/a", "/b" }, "[dirs]\nEntry1=/a\nEntry2=/b\n" },
+    SectionCase { "no file, nothing to write", std::nullopt, {}, "(no file)" },
+    SectionCase { "a longer section shrinks", "[dirs]\nEntry1=/x\nEntry2=/y\nEntry3=/z\n", { "/a" }, "[dirs]\nEntry1=/a\n" },
+    SectionCase { "the section alone, written with blanks", "[ dirs ]\n Entry1 = /x \n", { "/a" }, "[dirs]\nEntry1=/a\n" },
+    SectionCase { "every copy goes, the rest stays", "[DIRS]\nEntry9=/old\n\n[other]\nk=v\n[dirs]\nEntry1=/x\n",
+        { "/a", "/b" }, "[other]\nk=v\n\n[dirs]\nEntry1=/a\nEntry2=/b\n" },
+    SectionCase { "nothing to write removes it", "[other]\nk=v\n[dirs]\nEntry1=/x\n", {}, "[other]\nk=v\n" },
+    SectionCase { "CR LF after the rest", "[other]\r\nk=v\r\n[dirs]\r\nEntry1=/x\r\n", { "/a" },
+        "[other]\r\nk=v\r\n\r\n[dirs]\r\nEntry1=/a\r\n" },
+    SectionCase { "CR LF file of the section alone", "[dirs]\r\n", { "/a", "/b" }, "[dirs]\r\nEntry1=/a\r\nEntry2=/b\r\n", false },
+    SectionCase { "CR LF section alone with keys", "[dirs]\r\nEntry1=/x\r\n", { "/a" }, "[dirs]\r\nEntry1=/a\r\n", false },
+    // Lines ended by a lone CR, the last one too, stay as they are.
+    SectionCase { "lone CRs", "[other]\rk=v\r", { "/a" }, "[other]\rk=v\r\r[dirs]\rEntry1=/a\r" }));
+
+TEST_F(ProfileTest, ALastLineEndingInALoneCrIsKeptAndEndsThere)
+{
+    const std::string before = "[other]\nk=v\r";
+    WriteBytes(IniPath(), before);
+
+    EXPECT_EQ(Get("other", "k"), "v");
+    ASSERT_EQ(Set("dirs", "Entry1", "/a"), TRUE);
+    EXPECT_EQ(ReadBytes(IniPath()), before + "\n[dirs]\nEntry1=/a\n");
+    ASSERT_EQ(Set("dirs", nullptr, nullptr), TRUE);
+    EXPECT_EQ(ReadBytes(IniPath()), before + "\n");
+}
+
+// Neither read nor replaced, by either kind of write; the thing in the
+// file's place stays what it was.
+TEST_F(ProfileTest, OnlyARegularFileIsReadOrReplaced)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        fs::file_type type;
+    };
+    std::vector<Case> cases = {
+        { "a pipe", [&] { mkfifo(IniPath().c_str(), 0600); }, fs::file_type::fifo },
+        { "a directory", [&] { fs::create_directory(IniPath()); }, fs::file_type::directory },
+        { "a link to a pipe", [&] {
+              mkfifo((m_dir + "/pipe").c_str(), 0600);
+              fs::create_symlink("pipe", IniPath());
+          }, fs::file_type::symlink },
+        { "a link leading nowhere", [&] { fs::create_symlink("missing.ini", IniPath()); }, fs::file_type::symlink },
+        { "a link to a directory", [&] {
+              fs::create_directory(m_dir + "/folder");
+              fs::create_symlink("folder", IniPath());
+          }, fs::file_type::symlink },
+    };
+    // Only root can make a device node; it is the case seen in the field.
+    if (geteuid() == 0) {
+        cases.push_back({ "a link to a device", [&] {
+            mknod((m_dir + "/null").c_str(), S_IFCHR | 0600, makedev(1, 3));
+            fs::create_symlink("null", IniPath());
+        }, fs::file_type::symlink });
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            fs::remove_all(entry.path());
+        c.make();
+        std::vector<std::string> listing = Listing();
+
+        EXPECT_EQ(Get("dirs", "Entry1"), "<default>");
+        EXPECT_EQ(Set("dirs", "Entry1", "/a"), FALSE);
+        EXPECT_EQ(WritePrivateProfileSection("dirs", Pairs({ "/a" }).c_str(), kIni), FALSE);
+        // Where nothing can be read there is nothing to delete either.
+        Set("dirs", nullptr, nullptr);
+        EXPECT_EQ(fs::symlink_status(IniPath()).type(), c.type);
+        EXPECT_EQ(Listing(), listing);
+    }
+}
+
+TEST_F(ProfileTest, StaleCopiesAreRemovedAndNothingElse)
+{
+    WriteBytes(IniPath(), "[dirs]\nEntry1=/a\n");
+    const std::vector<std::string> kept = {
+        kIni,
+        "linkweir.ini.backup",     // the user's own
+        "linkweir.ini.tmp-short",  // not one of ours
+        "linkweir.ini.tmp-ab_d12",
+        "other.ini.tmp-AbC123",
+    };
+    for (const std::string& name : kept)
+        if (name != kIni)
+            WriteBytes(m_dir + "/" + name, "x");
+    WriteBytes(m_dir + "/linkweir.ini.tmp-AbC123", "[dirs]\nEntry1=/half");
+    WriteBytes(m_dir + "/linkweir.ini.tmp-zz9Q0x", "");
+    fs::create_directory(m_dir + "/linkweir.ini.tmp-folder");
+
+    RemoveStalePrivateProfileCopies(kIni);
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("linkweir.ini.tmp-folder");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(), expected);
+    EXPECT_EQ(ReadBytes(IniPath()), "[dirs]\nEntry1=/a\n");
+}
+
+TEST_F(ProfileTest, StaleCopiesAreLookedForBesideTheFileALinkLeadsTo)
+{
+    fs::create_directory(m_dir + "/real");
+    WriteBytes(m_dir + "/real/kept.ini", "[dirs]\nEntry1=/a\n");
+    WriteBytes(m_dir + "/real/kept.ini.tmp-AbC123", "half");
+    fs::create_symlink("real/kept.ini", IniPath());
+
+    RemoveStalePrivateProfileCopies(kIni);
+
+    EXPECT_FALSE(fs::exists(m_dir + "/real/kept.ini.tmp-AbC123"));
+    EXPECT_EQ(ReadBytes(IniPath()), "[dirs]\nEntry1=/a\n");
 }
 
 } // namespace

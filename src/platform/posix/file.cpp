@@ -1,12 +1,17 @@
 #include "platform/file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -56,9 +61,12 @@ HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style)
     int fd = -1;
     if (!fileName || !*fileName) {
         errno = ENOENT;
+    } else if (style & OF_DELETE) {
+        if (unlink(fileName) == 0)
+            return 0;
     } else {
         do
-            fd = open(fileName, OpenFlags(style), 0666);
+            fd = open(fileName, OpenFlags(style), (style & OF_SHARE_EXCLUSIVE) ? 0600 : 0666);
         while (fd < 0 && errno == EINTR);
     }
     if (fd < 0) {
@@ -82,19 +90,80 @@ long _llseek(HFILE file, long offset, int origin)
     return position < 0 ? -1 : static_cast<long>(position);
 }
 
-// One write() only: with O_APPEND the kernel then places the whole block at
-// the end in one piece, where a loop over partial writes could let another
-// appender's data land in the middle of it. A short count is the caller's to
-// judge.
+long _lread(HFILE file, char* buffer, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        ssize_t got = read(file, buffer + done, std::min<size_t>(count - done, SSIZE_MAX));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? static_cast<long>(done) : -1;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<long>(done);
+}
+
+// The first write() asks for everything: with O_APPEND the kernel then puts
+// the whole block at the end in one piece. Only what a write leaves over
+// (a signal, a full disk, more than one call can take) needs another.
 long _lwrite(HFILE file, const char* data, size_t count)
 {
-    if (count > SSIZE_MAX)
-        count = SSIZE_MAX;
-    ssize_t written;
-    do
-        written = write(file, data, count);
-    while (written < 0 && errno == EINTR);
-    return written < 0 ? -1 : static_cast<long>(written);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t written = write(file, data + done, std::min<size_t>(count - done, SSIZE_MAX));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return done > 0 ? static_cast<long>(done) : -1;
+        done += static_cast<size_t>(written);
+    }
+    return static_cast<long>(done);
+}
+
+long _lwritev(HFILE file, std::span<const std::string_view> pieces)
+{
+    constexpr size_t kMaxPieces = IOV_MAX;
+    iovec gathered[kMaxPieces];
+    size_t done = 0;
+    size_t next = 0;      // the first piece not yet gathered
+    size_t skip = 0;      // bytes of that piece already written
+    while (next < pieces.size()) {
+        size_t count = 0;
+        for (size_t i = next; i < pieces.size() && count < kMaxPieces; ++i) {
+            std::string_view piece = i == next ? pieces[i].substr(skip) : pieces[i];
+            if (piece.empty())
+                continue;
+            gathered[count++] = { const_cast<char*>(piece.data()), piece.size() };
+        }
+        if (count == 0)
+            break;
+        ssize_t written = writev(file, gathered, static_cast<int>(count));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return done > 0 ? static_cast<long>(done) : -1;
+        done += static_cast<size_t>(written);
+        // Step over what went out; a piece cut short is taken up again at its rest.
+        for (size_t left = static_cast<size_t>(written); left > 0 && next < pieces.size();) {
+            size_t rest = pieces[next].size() - skip;
+            if (left < rest) {
+                skip += left;
+                left = 0;
+            } else {
+                left -= rest;
+                ++next;
+                skip = 0;
+            }
+        }
+        while (next < pieces.size() && pieces[next].size() == skip) {
+            ++next;
+            skip = 0;
+        }
+    }
+    return static_cast<long>(done);
 }
 
 BOOL _lflush(HFILE file)
@@ -118,4 +187,40 @@ BOOL _lchsize(HFILE file, long length)
 HFILE _lclose(HFILE file)
 {
     return close(file) == 0 ? 0 : HFILE_ERROR;
+}
+
+BOOL GetFileIdentity(HFILE file, FILEIDENTITY* identity)
+{
+    struct stat status = {};
+    if (!identity || fstat(file, &status) != 0)
+        return FALSE;
+    identity->volume = static_cast<unsigned long long>(status.st_dev);
+    identity->index = static_cast<unsigned long long>(status.st_ino);
+    return TRUE;
+}
+
+std::string FullPath(LPCSTR name)
+{
+    std::string_view relative = name ? name : "";
+    if (relative.empty() || relative.front() == '/')
+        return std::string(relative);
+    char* current = getcwd(nullptr, 0);
+    if (!current)
+        return std::string(relative);
+    std::string path = current;
+    std::free(current);
+    while (!relative.empty()) {
+        size_t slash = relative.find('/');
+        std::string_view part = relative.substr(0, slash);
+        if (!part.empty() && part != ".") {
+            if (path.back() != '/')
+                path += '/';
+            path += part;
+        }
+        relative = slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
+    }
+    // "name/" must still fail on a file that is not a folder.
+    if (std::string_view(name).back() == '/' && path.back() != '/')
+        path += '/';
+    return path;
 }

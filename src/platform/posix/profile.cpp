@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -8,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -23,7 +26,7 @@ namespace {
 
 struct Line {
     std::string text; // without its line end
-    std::string end;  // "\r\n", "\n", or empty on a final line without one
+    std::string end;  // "\r\n", "\n", "\r", or empty on a final line without one
 };
 
 using Lines = std::vector<Line>;
@@ -51,20 +54,23 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
            });
 }
 
+// The end of the line that starts at `start`: where it begins and how long it is.
+std::pair<size_t, size_t> LineEndAfter(std::string_view content, size_t start)
+{
+    size_t at = content.find_first_of("\r\n", start);
+    if (at == std::string_view::npos)
+        return { content.size(), 0 };
+    bool crLf = content[at] == '\r' && at + 1 < content.size() && content[at + 1] == '\n';
+    return { at, crLf ? 2 : 1 };
+}
+
 Lines SplitLines(std::string_view content)
 {
     Lines lines;
-    size_t start = 0;
-    while (start < content.size()) {
-        size_t newline = content.find('\n', start);
-        if (newline == std::string_view::npos) {
-            lines.push_back({std::string(content.substr(start)), {}});
-            break;
-        }
-        size_t textEnd = (newline > start && content[newline - 1] == '\r') ? newline - 1 : newline;
-        lines.push_back({std::string(content.substr(start, textEnd - start)),
-            std::string(content.substr(textEnd, newline + 1 - textEnd))});
-        start = newline + 1;
+    for (size_t start = 0; start < content.size();) {
+        auto [at, length] = LineEndAfter(content, start);
+        lines.push_back({ std::string(content.substr(start, at - start)), std::string(content.substr(at, length)) });
+        start = at + length;
     }
     return lines;
 }
@@ -77,12 +83,17 @@ std::string JoinLines(const Lines& lines)
     return content;
 }
 
-// New lines follow the file's own style, judged by its first line end.
-std::string LineEndOf(std::string_view content)
+// New lines follow the file's own style, judged by its first line end; an
+// empty optional when it has none.
+std::optional<std::string> LineEndIn(std::string_view content)
 {
-    size_t newline = content.find('\n');
-    return (newline != std::string_view::npos && newline > 0 && content[newline - 1] == '\r') ? "\r\n" : "\n";
+    auto [at, length] = LineEndAfter(content, 0);
+    if (length == 0)
+        return std::nullopt;
+    return std::string(content.substr(at, length));
 }
+
+std::string LineEndOf(std::string_view content) { return LineEndIn(content).value_or("\n"); }
 
 std::optional<std::string_view> SectionNameOf(const Line& line)
 {
@@ -99,8 +110,8 @@ bool IsComment(const Line& line)
     return !text.empty() && (text.front() == ';' || text.front() == '#');
 }
 
-// Spaces and tabs around a key name do not belong to it; the value is every
-// byte after the first '='.
+// Spaces and tabs around a key name do not belong to it, nor around the
+// value, which is what follows the first '='.
 std::optional<std::string_view> KeyNameOf(const Line& line)
 {
     if (SectionNameOf(line) || IsComment(line))
@@ -116,7 +127,7 @@ std::optional<std::string_view> KeyNameOf(const Line& line)
 
 std::string_view ValueOf(const Line& line)
 {
-    return std::string_view(line.text).substr(line.text.find('=') + 1);
+    return TrimBlanks(std::string_view(line.text).substr(line.text.find('=') + 1));
 }
 
 bool IsContent(const Line& line)
@@ -237,9 +248,16 @@ enum class ReadResult { Read, Missing, Failed };
 ReadResult ReadWholeFile(const std::string& path, std::string& content)
 {
     content.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a pipe or device in the file's place must neither
+    // hang the program nor be taken for settings.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat status = {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return ReadResult::Failed;
+    }
     char chunk[4096];
     for (;;) {
         ssize_t got = read(fd, chunk, sizeof chunk);
@@ -319,32 +337,56 @@ void IgnoreFileSizeSignal()
     sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+// The file a rewrite of `path` replaces: `path` itself, or where a symbolic
+// link leads. Empty when that is anything but a regular file, or missing
+// behind a link: nothing else is ever replaced.
+std::optional<std::string> ReplaceableTarget(const std::string& path)
+{
+    struct stat status = {};
+    if (lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT ? std::optional<std::string>(path) : std::nullopt;
+    if (S_ISREG(status.st_mode))
+        return path;
+    if (!S_ISLNK(status.st_mode))
+        return std::nullopt;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    std::string target = resolved;
+    std::free(resolved);
+    if (stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return target;
+}
+
+// Temporary copies are named so that a start can tell them from the user's
+// own files (a linkweir.ini.backup, say).
+constexpr std::string_view kCopyMark = ".tmp-";
+constexpr std::string_view kCopyPattern = "XXXXXX";
+
 // Readers see either the old file or the new one, never a part of either.
 bool ReplaceFile(const std::string& path, std::string_view content)
 {
-    // Write through a symbolic link rather than replace the link itself.
-    std::string target = path;
-    if (char* resolved = realpath(path.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
+    std::optional<std::string> target = ReplaceableTarget(path);
+    if (!target)
+        return false;
     struct stat existing = {};
-    bool exists = stat(target.c_str(), &existing) == 0;
+    bool exists = stat(target->c_str(), &existing) == 0;
 
     IgnoreFileSizeSignal();
-    std::string tempPath = target + ".XXXXXX";
+    std::string tempPath = *target + std::string(kCopyMark) + std::string(kCopyPattern);
     int fd = mkostemp(tempPath.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
     bool written = (!exists || fchmod(fd, existing.st_mode & 07777) == 0)
         && WriteAll(fd, content) && fsync(fd) == 0;
     bool closed = close(fd) == 0;
-    if (!written || !closed || rename(tempPath.c_str(), target.c_str()) != 0) {
+    if (!written || !closed || rename(tempPath.c_str(), target->c_str()) != 0) {
         unlink(tempPath.c_str());
         return false;
     }
     // Make the rename itself survive a crash; the new file is in place either way.
-    int dir = open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = open(DirectoryOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
@@ -352,9 +394,23 @@ bool ReplaceFile(const std::string& path, std::string_view content)
     return true;
 }
 
+bool IsCopyOf(std::string_view name, std::string_view base)
+{
+    if (name.size() != base.size() + kCopyMark.size() + kCopyPattern.size() || name.substr(0, base.size()) != base
+        || name.substr(base.size(), kCopyMark.size()) != kCopyMark)
+        return false;
+    std::string_view made = name.substr(base.size() + kCopyMark.size());
+    return std::all_of(made.begin(), made.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
 bool HasLineBreak(std::string_view text)
 {
     return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+bool IsWritableValue(std::string_view value)
+{
+    return !HasLineBreak(value) && TrimBlanks(value).size() == value.size();
 }
 
 // Names that could not be read back as written are refused.
@@ -367,6 +423,31 @@ bool IsWritableKey(std::string_view key)
 {
     return !key.empty() && !HasLineBreak(key) && key.find('=') == std::string_view::npos
         && key.front() != '[' && key.front() != ';' && key.front() != '#';
+}
+
+// Reads the file, lets `change` edit its lines and writes it back when that
+// changed anything. `change` also gets the file as it was, to take its line
+// ends from.
+template <typename Change>
+BOOL RewriteProfile(LPCSTR fileName, Change&& change)
+{
+    std::string path = PrivateProfilePath(fileName);
+    if (path.empty())
+        return FALSE;
+    std::string content;
+    // A file that exists but cannot be read must not be replaced by a new one.
+    if (ReadWholeFile(path, content) == ReadResult::Failed)
+        return FALSE;
+
+    Lines lines = SplitLines(content);
+    change(lines, content);
+    std::string updated = JoinLines(lines);
+    // Nothing to do also means that deleting from a missing file creates nothing.
+    if (updated == content)
+        return TRUE;
+    if (!std::strchr(fileName, '/'))
+        MakeDirectories(DirectoryOf(path));
+    return ReplaceFile(path, updated) ? TRUE : FALSE;
 }
 
 } // namespace
@@ -408,30 +489,66 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         return FALSE;
     std::string_view sectionName = TrimBlanks(section);
     std::string_view keyName = key ? TrimBlanks(key) : std::string_view();
-    if (!IsWritableSection(sectionName) || (key && !IsWritableKey(keyName)) || (value && HasLineBreak(value)))
+    if (!IsWritableSection(sectionName) || (key && !IsWritableKey(keyName)) || (value && !IsWritableValue(value)))
         return FALSE;
 
-    std::string path = PrivateProfilePath(fileName);
-    if (path.empty())
-        return FALSE;
-    std::string content;
-    // A file that exists but cannot be read must not be replaced by a new one.
-    if (ReadWholeFile(path, content) == ReadResult::Failed)
-        return FALSE;
+    return RewriteProfile(fileName, [&](Lines& lines, const std::string& content) {
+        if (!key)
+            RemoveSection(lines, sectionName);
+        else if (!value)
+            RemoveKey(lines, sectionName, keyName);
+        else
+            SetValue(lines, sectionName, keyName, value, LineEndOf(content));
+    });
+}
 
-    Lines lines = SplitLines(content);
-    if (!key)
+BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR keysAndValues, LPCSTR fileName)
+{
+    if (!section || !keysAndValues)
+        return FALSE;
+    std::string_view sectionName = TrimBlanks(section);
+    if (!IsWritableSection(sectionName))
+        return FALSE;
+    std::vector<std::pair<std::string_view, std::string_view>> pairs;
+    for (const char* pair = keysAndValues; *pair; pair += std::strlen(pair) + 1) {
+        std::string_view text = pair;
+        size_t equals = text.find('=');
+        if (equals == std::string_view::npos)
+            return FALSE;
+        std::string_view key = TrimBlanks(text.substr(0, equals));
+        std::string_view value = text.substr(equals + 1);
+        if (!IsWritableKey(key) || !IsWritableValue(value))
+            return FALSE;
+        pairs.emplace_back(key, value);
+    }
+
+    return RewriteProfile(fileName, [&](Lines& lines, const std::string& content) {
         RemoveSection(lines, sectionName);
-    else if (!value)
-        RemoveKey(lines, sectionName, keyName);
-    else
-        SetValue(lines, sectionName, keyName, value, LineEndOf(content));
+        // What is left decides the style, as it would for keys set one by
+        // one; a file that was nothing but the section keeps its own.
+        std::string rest = JoinLines(lines);
+        std::string lineEnd = LineEndIn(rest).value_or(LineEndOf(content));
+        for (const auto& [key, value] : pairs)
+            SetValue(lines, sectionName, key, value, lineEnd);
+    });
+}
 
-    std::string updated = JoinLines(lines);
-    // Nothing to do also means that deleting from a missing file creates nothing.
-    if (updated == content)
-        return TRUE;
-    if (!std::strchr(fileName, '/'))
-        MakeDirectories(DirectoryOf(path));
-    return ReplaceFile(path, updated) ? TRUE : FALSE;
+void RemoveStalePrivateProfileCopies(LPCSTR fileName)
+{
+    std::string path = PrivateProfilePath(fileName);
+    std::optional<std::string> target = path.empty() ? std::nullopt : ReplaceableTarget(path);
+    if (!target)
+        return;
+    std::string directory = DirectoryOf(*target);
+    std::string base = target->substr(target->rfind('/') + 1);
+    DIR* listing = opendir(directory.c_str());
+    if (!listing)
+        return;
+    while (const dirent* entry = readdir(listing)) {
+        struct stat status = {};
+        std::string copy = directory + "/" + entry->d_name;
+        if (IsCopyOf(entry->d_name, base) && lstat(copy.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            unlink(copy.c_str());
+    }
+    closedir(listing);
 }

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 
+#include <climits>
 #include <cstring>
 
 using namespace qtbackend;
@@ -81,7 +82,8 @@ int CListBox::GetTextLen(int index) const
     ListBoxWidget* list = List(m_hWnd);
     if (!list || index < 0 || index >= list->Items().Count())
         return LB_ERR;
-    return static_cast<int>(list->Items().At(index).size());
+    size_t length = list->Items().At(index).size();
+    return length > INT_MAX ? INT_MAX : static_cast<int>(length);
 }
 
 void CListBox::GetText(int index, CString& text) const
@@ -92,6 +94,14 @@ void CListBox::GetText(int index, CString& text) const
         return;
     }
     text = CString(list->Items().At(index));
+}
+
+std::string_view CListBox::GetTextView(int index) const
+{
+    ListBoxWidget* list = List(m_hWnd);
+    if (!list || index < 0 || index >= list->Items().Count())
+        return {};
+    return list->Items().At(index);
 }
 
 void CListBox::ResetContent()

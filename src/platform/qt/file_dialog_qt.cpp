@@ -54,16 +54,31 @@ static std::string DirectoryOf(const std::string& path)
 static QString FromBytes(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 static std::string ToBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// Whether `pattern` is "*." and a three-letter extension, such as "*.htm".
+static bool IsThreeLetterExtension(const QString& pattern)
+{
+    return pattern.size() == 5 && pattern.startsWith(QLatin1String("*."))
+        && std::none_of(pattern.begin() + 2, pattern.end(), [](QChar c) { return c == u'*' || c == u'?' || c == u'['; });
+}
+
 // The dialog's filter in the toolkit's form "shown (patterns)"; only the
-// shown part is displayed. "*.*" means every file, as on the systems such
-// filter lists were written for, not only the names with a dot.
+// shown part is displayed. Patterns match as on the systems such filter
+// lists were written for: "*.*" is every file, not only the names with a
+// dot, and a three-letter extension also matches the longer ones it begins
+// (there a long name also answered to its short 8.3 form), so "*.htm" shows
+// the ".html" files that browsers export.
 static QString QtFilter(const std::pair<std::string, std::string>& filter)
 {
-    QStringList patterns = FromBytes(filter.second).split(u';', Qt::SkipEmptyParts);
-    for (QString& pattern : patterns) {
+    QStringList patterns;
+    for (QString pattern : FromBytes(filter.second).split(u';', Qt::SkipEmptyParts)) {
         pattern = pattern.trimmed();
-        if (pattern == QLatin1String("*.*"))
-            pattern = QStringLiteral("*");
+        if (pattern == QLatin1String("*.*")) {
+            patterns << QStringLiteral("*");
+        } else {
+            patterns << pattern;
+            if (IsThreeLetterExtension(pattern))
+                patterns << pattern + QStringLiteral("[!.]*");
+        }
     }
     return FromBytes(filter.first) + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
@@ -126,10 +141,12 @@ private:
         bool exists = file.exists();
         if (!exists && (m_flags & OFN_CREATEPROMPT) && !QFileInfo(file.absolutePath()).isDir())
             return Refuse(name + "\nThe folder does not exist.\nCheck the path and try again.");
+        // A file is refused in a folder that cannot be written even when the
+        // file itself could be, as the systems with these flags did.
         if (m_flags & OFN_NOREADONLYRETURN) {
             if (exists && access(name.c_str(), W_OK) != 0)
                 return Refuse(name + "\nThis file is read-only.\nChoose another file.");
-            if (!exists && access(directory.c_str(), W_OK) != 0)
+            if (access(directory.c_str(), W_OK) != 0)
                 return Refuse(name + "\nThe folder is write-protected.\nChoose another folder.");
         }
         if (!exists && (m_flags & OFN_CREATEPROMPT))

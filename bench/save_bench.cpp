@@ -1,0 +1,168 @@
+// What a Save of a full list costs next to plain tools writing the same bytes
+// to the same disk: `cat` (no flush) and `dd conv=fsync` (one flush). Runs
+// are interleaved and the medians compared, since the machine is shared.
+//
+//   save_bench [directory on the disk to measure] [rounds]
+
+#include "platform/clipboard.h"
+#include "platform/controls.h"
+#include "window/main_dlg.h"
+#include "window/resource_script.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A full list in ascending order: mostly bare addresses, every fifth entry
+// with a description attached, a few with "&" in the query.
+std::vector<std::string> Entries(size_t addressLength)
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < CListBox::kCapacity; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%06d", i);
+        std::string address = "https://www.example.org/" + std::string(number) + "/";
+        address += std::string(addressLength > address.size() + 16 ? addressLength - address.size() - 16 : 0, 'p');
+        address += i % 7 == 0 ? "?a=1&b=2&c=3&d=4" : "/index.html?q=1";
+        if (i % 5 == 0)
+            entries.push_back("<DT><A HREF=\"" + address + "\">Page " + number + " </A>");
+        else
+            entries.push_back(address);
+    }
+    return entries;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs `argv` with its standard output sent to `output` (none: left alone).
+double TimeCommand(const std::vector<std::string>& argv, const std::string& output)
+{
+    Clock::time_point start = Clock::now();
+    pid_t child = fork();
+    if (child == 0) {
+        if (!output.empty()) {
+            int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 1) < 0)
+                _exit(127);
+        }
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    double seconds = Seconds(Clock::now() - start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "save_bench: %s failed\n", argv[0].c_str());
+        std::exit(1);
+    }
+    return seconds;
+}
+
+struct Timings {
+    std::vector<double> save, cat, dd;
+};
+
+void Measure(const char* label, size_t addressLength, const fs::path& dir, int rounds)
+{
+    const std::vector<std::string> entries = Entries(addressLength);
+    const std::string target = dir / "bookmarks.htm";
+    const std::string copy = dir / "copy.htm";
+    const std::string block = dir / "block.htm";
+
+    ChangeClipboardChain(GetClipboardViewer(), 0);
+    auto* window = new CMainDlg(nullptr);
+    auto fill = [&] {
+        for (const std::string& entry : entries)
+            window->m_listUrls.AddString(entry.c_str());
+    };
+    auto timedSave = [&] {
+        fs::remove(target);
+        fill();
+        window->m_comboFile.SetWindowText(target.c_str());
+        Clock::time_point start = Clock::now();
+        window->SaveToFile();
+        double seconds = Seconds(Clock::now() - start);
+        if (window->m_listUrls.GetCount() != 0) {
+            std::fprintf(stderr, "save_bench: the save failed\n");
+            std::exit(1);
+        }
+        return seconds;
+    };
+
+    // The bytes a Save writes, kept as the tools' input.
+    timedSave();
+    fs::rename(target, block);
+    uintmax_t bytes = fs::file_size(block);
+
+    Timings t;
+    for (int round = 0; round < rounds; ++round) {
+        t.save.push_back(timedSave());
+        fs::remove(copy);
+        t.cat.push_back(TimeCommand({ "cat", block }, copy));
+        fs::remove(copy);
+        t.dd.push_back(TimeCommand({ "dd", "if=" + block, "of=" + copy, "bs=1M", "conv=fsync", "status=none" }, {}));
+    }
+    DestroyWindow(window->m_hWnd);
+    fs::remove(target);
+    fs::remove(copy);
+    fs::remove(block);
+
+    double save = Median(t.save), cat = Median(t.cat), dd = Median(t.dd);
+    std::printf("%-26s %8.1f MB  save %7.1f ms  cat %7.1f ms  dd conv=fsync %7.1f ms  "
+                "save/cat %5.2f  save/dd %5.2f\n",
+        label, static_cast<double>(bytes) / 1e6, save * 1e3, cat * 1e3, dd * 1e3, save / cat, save / dd);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+    int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+    std::string pattern = (base / "linkweir-save-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("save_bench");
+        return 1;
+    }
+    fs::path dir = pattern;
+    // The history goes to a settings file of the benchmark's own.
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    UseResources(ProgramResources());
+
+    std::printf("Save of %d entries, median of %d rounds, in %s\n", CListBox::kCapacity, rounds, base.c_str());
+    Measure("addresses of ~80 bytes", 80, dir, rounds);
+    Measure("addresses of ~1000 bytes", 1000, dir, rounds);
+    fs::remove_all(dir);
+    return 0;
+}
