@@ -97,7 +97,8 @@ run_ctest() {
     local dir=$1 log=$scratch/ctest.log status
     shift
     set +e
-    "${through[@]}" ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@" 2>&1 | tee "$log"
+    # A test that hangs fails after five minutes rather than ctest's 25.
+    "${through[@]}" ctest --test-dir "$dir" --output-on-failure --no-tests=error --timeout 300 -j "$jobs" "$@" 2>&1 | tee "$log"
     status=${PIPESTATUS[0]}
     set -e
     if grep -q '(Skipped)$' "$log"; then

@@ -10,12 +10,8 @@ void CMainDlg::CatchUrls(LPCSTR text)
     UpdateData(TRUE);
     m_bSaved = FALSE;
 
-    std::string entry;
-    entry.reserve(copied.size() + 7);
-    ForEachLine(copied, [&](std::string_view line) {
-        if (!EntryForLine(line, entry))
-            return true;
-        if (m_listUrls.AddString(entry.c_str()) == LB_ERR) {
+    ForEachEntry(copied, [&](std::string_view entry) {
+        if (m_listUrls.AddString(entry) == LB_ERR) {
             AppMessage("Too many URLS!");
             return false;
         }

@@ -18,6 +18,8 @@ public:
     // entries that compare equal); unsorted ones append. Returns the index,
     // or LB_ERR when the list is full.
     int AddString(LPCSTR text);
+    // The same for a piece of a longer text, which need not end in a NUL.
+    int AddString(std::string_view text);
     // Inserts at exactly `index` (-1 appends), never sorting. Returns the
     // index used, or a negative value on failure.
     int InsertString(int index, LPCSTR text);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 
 using ::testing::ElementsAre;
 
@@ -83,6 +84,82 @@ TEST(LineSplitting, AnyRunOfCarriageReturnsAndLineFeedsSeparatesLines)
     EXPECT_THAT(Lines(" a \t"), ElementsAre(" a \t"));
     EXPECT_THAT(Lines(""), ElementsAre());
     EXPECT_THAT(Lines("\r\n\r\n"), ElementsAre());
+}
+
+// Line ends are looked for many bytes at a time and must be found wherever
+// they stand: at every offset in and around those blocks (up to 128 bytes),
+// and at the text's end.
+TEST(LineSplitting, FindsEachLineEndWhereverItStands)
+{
+    for (size_t length = 1; length <= 300; ++length) {
+        for (const char* separator : { "\n", "\r", "\r\n", "\n\n\r" }) {
+            std::string first(length, 'a');
+            std::string second(300 - length + 1, 'b');
+            EXPECT_THAT(Lines(first + separator + second + separator), ElementsAre(first, second)) << length;
+            EXPECT_THAT(Lines(first), ElementsAre(first)) << length;
+        }
+    }
+}
+
+std::vector<std::string> EntriesOfEachLine(std::string_view text)
+{
+    std::vector<std::string> entries;
+    std::string entry;
+    ForEachLine(text, [&](std::string_view line) {
+        if (EntryForLine(line, entry))
+            entries.push_back(entry);
+        return true;
+    });
+    return entries;
+}
+
+std::vector<std::string> EntriesOfTheText(std::string_view text)
+{
+    std::vector<std::string> entries;
+    ForEachEntry(text, [&](std::string_view entry) {
+        entries.emplace_back(entry);
+        return true;
+    });
+    return entries;
+}
+
+// The marks are found across the whole text; the entries must be those of
+// the rule applied to each line by itself, also where a line's marks
+// stand in other lines or nowhere after it.
+TEST(WholeText, YieldsTheEntriesOfEachLineByItself)
+{
+    const char* texts[] = {
+        "a@b\nc.d\n",                         // "@" and "." on different lines
+        "x.y\nu@h.d\n@\n.\n",
+        "see s://h/p\nno mark\nu@h.d\n\"s://q\"\r\nMail mailto:a@b.c",
+        "://\n:/\n/\n:://\ns:/\r/h\n",          // marks cut by line ends are no marks
+        "u@h.d\nv@h.d\ns://h\nw@h.d mailto\n",   // mail lines in a row, each built anew
+        "\r\n\r\n",
+        "",
+        "a b c s://last line without an end",
+    };
+    for (const char* text : texts)
+        EXPECT_EQ(EntriesOfTheText(text), EntriesOfEachLine(text)) << text;
+
+    // Random lines of marks, spaces, quotes and line ends.
+    std::mt19937 random(9);
+    const char* pieces[] = { "://", "@", ".", " ", "\"", "mailto", "x", "s", "\n", "\r", "\r\n" };
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        for (int i = random() % 40; i > 0; --i)
+            text += pieces[random() % std::size(pieces)];
+        ASSERT_EQ(EntriesOfTheText(text), EntriesOfEachLine(text)) << text;
+    }
+}
+
+TEST(WholeText, StopsWhenToldTo)
+{
+    std::vector<std::string> seen;
+    ForEachEntry("s://a\ns://b\ns://c\n", [&](std::string_view entry) {
+        seen.emplace_back(entry);
+        return seen.size() < 2;
+    });
+    EXPECT_THAT(seen, ElementsAre("s://a", "s://b"));
 }
 
 TEST(LineSplitting, StopsWhenTheVisitorSaysSo)

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -33,8 +34,13 @@ HeadlessSway::HeadlessSway(Kind kind)
         << "exec sh -c 'printf \"%s\\n%s\\n%s\\n\" \"$WAYLAND_DISPLAY\" \"$SWAYSOCK\" \"${DISPLAY:-}\" >"
         << found << ".new && mv " << found << ".new " << found << "'\n";
 
+    pid_t parent = getpid();
     m_pid = fork();
     if (m_pid == 0) {
+        // The compositor does not outlive the test, however the test ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
         int log = open((m_dir / "sway.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(log, STDOUT_FILENO);
         dup2(log, STDERR_FILENO);
@@ -80,6 +86,12 @@ HeadlessSway::~HeadlessSway()
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }
+}
+
+void HeadlessSway::RemoveFilesNow()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir.Path(), ignored);
 }
 
 std::string HeadlessSway::Environment() const

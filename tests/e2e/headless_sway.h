@@ -18,6 +18,11 @@ public:
     explicit HeadlessSway(Kind kind);
     ~HeadlessSway(); // ends the compositor it started
 
+    // For a test process that has to end without its destructors: removes
+    // the compositor's files now. The compositor itself ends with the
+    // process that started it.
+    void RemoveFilesNow();
+
     HeadlessSway(const HeadlessSway&) = delete;
     HeadlessSway& operator=(const HeadlessSway&) = delete;
 

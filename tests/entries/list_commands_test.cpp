@@ -46,7 +46,13 @@ protected:
             ASSERT_GE(Dlg().m_listUrls.AddString(entry), 0);
     }
 
-    QPoint EntryCentre(int row) const { return List()->visualRect(List()->model()->index(row, 0)).center(); }
+    // The list shows what the program added once control is back in the
+    // event loop, as it is before any user can click.
+    QPoint EntryCentre(int row) const
+    {
+        ProcessEvents();
+        return List()->visualRect(List()->model()->index(row, 0)).center();
+    }
     void ClickEntry(int row) const { QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, EntryCentre(row)); }
     // What a real double-click delivers: a whole first click, then the second
     // press as a double-click, then its release.
@@ -250,6 +256,7 @@ TEST_F(ListCommands, AFullListStillTakesTheRewrittenEntry)
         ASSERT_GE(Dlg().m_listUrls.AddString("a://x"), 0);
     Add({ "b://y" });
     ASSERT_EQ(Dlg().m_listUrls.GetCount(), CListBox::kCapacity);
+    ProcessEvents();
     List()->scrollToBottom();
     ClickEntry(CListBox::kCapacity - 1);
     ASSERT_EQ(BoxText(), "b://y");

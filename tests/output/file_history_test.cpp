@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Files, HistoryLineEnds, testing::Values(
     LineEndCase { "CR LF, with a name", "[dirs]\r\nEntry1=/a.htm\r\n", "[dirs]\r\nEntry1=/new.htm\r\nEntry2=/a.htm\r\n" },
     LineEndCase { "CR LF, other sections first", "; mine\r\n[x]\r\nk=v\r\n[dirs]\r\nEntry1=/a.htm\r\n",
         "; mine\r\n[x]\r\nk=v\r\n\r\n[dirs]\r\nEntry1=/new.htm\r\nEntry2=/a.htm\r\n" },
-    LineEndCase { "a last line ending in a lone CR", "[x]\nk=v\r", "[x]\nk=v\r\n[dirs]\nEntry1=/new.htm\n" },
+    LineEndCase { "a last line ending in a lone CR", "[x]\nk=v\r", "[x]\nk=v\r\r\n[dirs]\nEntry1=/new.htm\n" },
     LineEndCase { "lone CRs throughout", "[x]\rk=v\r[dirs]\rEntry1=/a.htm\r",
         "[x]\rk=v\r\r[dirs]\rEntry1=/new.htm\rEntry2=/a.htm\r" }));
 

@@ -574,9 +574,37 @@ TEST_F(ProfileTest, ALastLineEndingInALoneCrIsKeptAndEndsThere)
 
     EXPECT_EQ(Get("other", "k"), "v");
     ASSERT_EQ(Set("dirs", "Entry1", "/a"), TRUE);
-    EXPECT_EQ(ReadBytes(IniPath()), before + "\n[dirs]\nEntry1=/a\n");
+    // The empty line before the new section ends with CR LF: after the lone
+    // CR, LF alone would read back as part of it.
+    EXPECT_EQ(ReadBytes(IniPath()), before + "\r\n[dirs]\nEntry1=/a\n");
     ASSERT_EQ(Set("dirs", nullptr, nullptr), TRUE);
-    EXPECT_EQ(ReadBytes(IniPath()), before + "\n");
+    EXPECT_EQ(ReadBytes(IniPath()), before + "\r\n");
+}
+
+// An edit that brings a lone CR next to an empty line ended by LF must not
+// let the two read back as one CR LF: every line, empty ones too, stays.
+TEST_F(ProfileTest, ALoneCrBeforeAnEmptyLineDoesNotSwallowIt)
+{
+    auto lines = [&] {
+        std::string content = ReadBytes(IniPath()).value_or("");
+        std::vector<std::string> found;
+        for (size_t start = 0; start < content.size();) {
+            size_t at = content.find_first_of("\r\n", start);
+            if (at == std::string::npos)
+                at = content.size();
+            found.push_back(content.substr(start, at - start));
+            start = at + (content.compare(at, 2, "\r\n") == 0 ? 2 : 1);
+        }
+        return found;
+    };
+    WriteBytes(IniPath(), "[dirs]\rx=1\n\n\n");
+    ASSERT_EQ(Set("dirs", "k", "v"), TRUE);
+    EXPECT_EQ(lines(), (std::vector<std::string> { "[dirs]", "x=1", "k=v", "", "" }));
+
+    WriteBytes(IniPath(), "[dirs]\rk=v\n\nx=1\n");
+    ASSERT_EQ(Set("dirs", "k", nullptr), TRUE);
+    EXPECT_EQ(lines(), (std::vector<std::string> { "[dirs]", "", "x=1" }));
+    EXPECT_EQ(Get("dirs", "x"), "1");
 }
 
 // Neither read nor replaced, by either kind of write; the thing in the

@@ -5,6 +5,7 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "support/fixtures.h"
+#include "support/widgets.h"
 #include "window/resource_script.h"
 
 #include <QApplication>
@@ -16,6 +17,9 @@
 #include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 using ::testing::ElementsAre;
 
@@ -151,6 +155,9 @@ protected:
     }
     void ClickRow(int row)
     {
+        // The list shows the program's adds once control is back in the
+        // event loop, as it is before any user can click.
+        ProcessEvents();
         auto* list = ListWidget();
         QRect rect = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
@@ -322,6 +329,147 @@ TEST_F(Windowing, OnlyTheUsersSelectionChangesAreReported)
     EXPECT_EQ(dialog->doubleClicks, 1);
     EXPECT_EQ(dialog->selectionChanges, 3);
     EXPECT_EQ(list.GetCurSel(), 0);
+}
+
+// What the list's view shows, row by row, and the row it has selected.
+struct ViewState {
+    std::vector<std::string> rows;
+    int selected = -1;
+    int current = -1;
+};
+
+ViewState Shown(QListView* widget)
+{
+    ViewState state;
+    QAbstractItemModel* model = widget->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        state.rows.push_back(model->data(model->index(row, 0), Qt::DisplayRole).toString().toStdString());
+    QModelIndexList selected = widget->selectionModel()->selectedIndexes();
+    state.selected = selected.isEmpty() ? -1 : selected.first().row();
+    state.current = widget->currentIndex().row();
+    return state;
+}
+
+// A copy adds its entries one by one before control returns to the event
+// loop: each add must be right at once for the program, and the view must
+// end up showing the same list with the selection still on its entry.
+TEST_F(Windowing, ManyAddsInARowAreRightAtOnceAndTheViewCatchesUp)
+{
+    CListBox& list = dialog->list;
+    list.AddString("m");
+    list.SetCurSel(0);
+    ProcessEvents();
+
+    std::vector<std::string> words;
+    for (int i = 0; i < 400; ++i)
+        words.push_back(std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    std::shuffle(words.begin(), words.end(), std::mt19937(5));
+    for (const std::string& word : words) {
+        int at = list.AddString(word.c_str());
+        CString added;
+        list.GetText(at, added);
+        ASSERT_EQ(added.str(), word);
+    }
+    std::vector<std::string> expected = Items(list);
+    ASSERT_EQ(expected.size(), words.size() + 1);
+    ASSERT_TRUE(std::is_sorted(expected.begin(), expected.end(),
+        [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; }));
+    int m = static_cast<int>(std::find(expected.begin(), expected.end(), "m") - expected.begin());
+    EXPECT_EQ(list.GetCurSel(), m);
+
+    ProcessEvents();
+    ViewState view = Shown(ListWidget());
+    EXPECT_EQ(view.rows, expected);
+    EXPECT_EQ(view.selected, m);
+    EXPECT_EQ(view.current, m);
+    EXPECT_EQ(dialog->selectionChanges, 0) << "the program's own changes raised a notification";
+}
+
+// Deletes, inserts at an index and selections between adds, and a paint or
+// a key press that comes before the event loop has run.
+TEST_F(Windowing, TheViewFollowsAddsMixedWithOtherChanges)
+{
+    CListBox& list = dialog->list;
+    auto* widget = ListWidget();
+    ProcessEvents(); // the dialog is on screen
+    for (const char* item : { "d", "b", "f" })
+        list.AddString(item);
+    EXPECT_EQ(list.SetCurSel(1), 1); // "d"
+    list.AddString("a");
+    EXPECT_EQ(list.GetCurSel(), 2);
+    EXPECT_EQ(list.DeleteString(2), 3); // the selected "d"
+    EXPECT_EQ(list.GetCurSel(), LB_ERR);
+    list.AddString("c");
+    EXPECT_EQ(list.InsertString(0, "zz"), 0);
+    list.AddString("e");
+    EXPECT_THAT(Items(list), ElementsAre("zz", "a", "b", "c", "e", "f"));
+
+    widget->viewport()->repaint();
+    EXPECT_EQ(Shown(widget).rows, Items(list));
+
+    list.SetCurSel(5);
+    list.AddString("g");
+    QTest::keyClick(widget, Qt::Key_Down);
+    EXPECT_EQ(list.GetCurSel(), 6);
+    EXPECT_EQ(dialog->selectionChanges, 1); // the user's key, and only it
+
+    list.AddString("b2");
+    list.ResetContent();
+    list.AddString("x");
+    ProcessEvents();
+    ViewState view = Shown(widget);
+    EXPECT_THAT(view.rows, ElementsAre("x"));
+    EXPECT_EQ(view.selected, -1);
+}
+
+struct LongEntryCase {
+    const char* name;
+    std::string entry;
+    std::string shown; // UTF-8, without the ellipsis
+};
+
+std::vector<LongEntryCase> LongEntryCases()
+{
+    const size_t limit = LongestShownListEntry();
+    const std::string euro = "\xe2\x82\xac";
+    const std::string smile = "\xf0\x9f\x99\x82";
+    std::string longAscii = "https://long.example/" + std::string(100000, 'x');
+    // A character that would be cut by the limit is left out whole.
+    std::string euroAcross = std::string(limit - 1, 'a') + euro + "tail";
+    std::string smileAcross = std::string(limit - 3, 'a') + smile + "tail";
+    std::string euroBefore = std::string(limit - 3, 'a') + euro + "tail";
+    return {
+        { "ascii", longAscii, longAscii.substr(0, limit) },
+        { "threeByteCharacterAcrossTheLimit", euroAcross, std::string(limit - 1, 'a') },
+        { "fourByteCharacterAcrossTheLimit", smileAcross, std::string(limit - 3, 'a') },
+        { "characterEndingAtTheLimit", euroBefore, std::string(limit - 3, 'a') + euro },
+    };
+}
+
+// A long entry is drawn from its first screenful only, yet stays whole.
+TEST_F(Windowing, LongEntriesShowTheirStartAndKeepAllTheirBytes)
+{
+    CListBox& list = dialog->list;
+    std::vector<LongEntryCase> cases = LongEntryCases();
+    for (const LongEntryCase& c : cases) {
+        list.ResetContent();
+        list.AddString(c.entry.c_str());
+        ProcessEvents();
+        CString back;
+        list.GetText(0, back);
+        EXPECT_EQ(back.str(), c.entry) << c.name;
+        QModelIndex row = ListWidget()->model()->index(0, 0);
+        QString expected = QString::fromUtf8(c.shown) + QChar(0x2026);
+        EXPECT_EQ(row.data(Qt::DisplayRole).toString(), expected) << c.name;
+        EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), expected) << c.name;
+    }
+
+    // Up to the limit an entry is shown whole, without an ellipsis.
+    std::string fits(LongestShownListEntry(), 'y');
+    list.ResetContent();
+    list.AddString(fits.c_str());
+    ProcessEvents();
+    EXPECT_EQ(ListWidget()->model()->index(0, 0).data(Qt::DisplayRole).toString(), QString::fromStdString(fits));
 }
 
 TEST_F(Windowing, ComboOperations)

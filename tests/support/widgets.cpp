@@ -34,6 +34,8 @@ bool KeepsItemsSorted(HWND control)
     return false;
 }
 
+size_t LongestShownListEntry() { return qtbackend::ByteListModel::kShownBytes; }
+
 QPixmap IconPicture(int iconId) { return qtbackend::IconPixmap(iconId); }
 
 QRect PixelsOfDialogUnits(const QWidget* widget, int x, int y, int width, int height)

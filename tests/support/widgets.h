@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QRect>
 
+#include <cstddef>
 #include <vector>
 
 class QWidget;
@@ -20,6 +21,9 @@ int ControlIdOf(HWND handle);
 std::vector<HWND> TopLevelWindows();
 // Whether a list or combo box keeps its items sorted.
 bool KeepsItemsSorted(HWND control);
+// How many bytes of a list entry the list shows; a longer one shows that
+// much and an ellipsis.
+size_t LongestShownListEntry();
 // The icon resource's own picture, as the backend draws it.
 QPixmap IconPicture(int iconId);
 // Where a template's rectangle in dialog units lands, in pixels, for the

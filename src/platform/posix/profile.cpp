@@ -74,8 +74,15 @@ Lines SplitLines(std::string_view content)
 std::string JoinLines(const Lines& lines)
 {
     std::string content;
-    for (const Line& line : lines)
-        content += line.text + line.end;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        content += line.text;
+        // An empty line ended by LF right after a lone CR (an edit can bring
+        // the two together) would read back as part of one CR LF and be
+        // gone; it ends with CR LF instead, and the lone CR stays as it is.
+        bool wouldFuse = i > 0 && lines[i - 1].end == "\r" && line.text.empty() && line.end == "\n";
+        content += wouldFuse ? "\r\n" : line.end;
+    }
     return content;
 }
 

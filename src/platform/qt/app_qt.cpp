@@ -14,6 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 static bool g_starting = false;
 static QString g_firstStartupComplaint; // Qt's own first word on why its platform did not come up
 
@@ -49,6 +53,38 @@ static void StartupMessageHandler(QtMsgType type, const QMessageLogContext& cont
         return;
     }
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+namespace {
+
+// Qt 6.4's Wayland platform can deadlock while the application object tears
+// it down: its event thread waits in wl_display_read_events for a reader that
+// never reads, and the destructor waits for that thread. Nothing of the
+// program's is left to end by then (the running-copy lock and every window
+// are gone), so on Wayland the process ends before that teardown.
+class WaylandExit {
+public:
+    int With(int code)
+    {
+        m_code = code;
+        return code;
+    }
+
+    ~WaylandExit()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("wayland"))
+            return;
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_do_leak_check();
+#endif
+        std::fflush(nullptr);
+        std::_Exit(m_code);
+    }
+
+private:
+    int m_code = 0;
+};
+
 }
 
 int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv)
@@ -102,9 +138,10 @@ int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char
     });
 #endif
 
+    WaylandExit waylandExit; // destroyed after everything below, before the application object
     RunningCopy runningCopy(app.m_pszAppName);
     app.m_hPrevInstance = runningCopy.Claim() ? 0 : 1;
     if (!app.InitInstance())
-        return app.ExitInstance();
-    return app.Run();
+        return waylandExit.With(app.ExitInstance());
+    return waylandExit.With(app.Run());
 }

@@ -13,12 +13,14 @@ using namespace qtbackend;
 static ListBoxWidget* List(HWND handle) { return ControlWidget<ListBoxWidget>(handle, ControlKind::ListBox); }
 static ComboBoxWidget* Combo(HWND handle) { return ControlWidget<ComboBoxWidget>(handle, ControlKind::ComboBox); }
 
-int CListBox::AddString(LPCSTR text)
+int CListBox::AddString(LPCSTR text) { return AddString(std::string_view(text ? text : "")); }
+
+int CListBox::AddString(std::string_view text)
 {
     ListBoxWidget* list = List(m_hWnd);
     if (!list || list->Items().Count() >= kCapacity)
         return LB_ERR;
-    std::string bytes = text ? text : "";
+    std::string bytes(text);
     int row = list->IsSorted() ? list->Items().SortedPosition(bytes) : list->Items().Count();
     ListBoxWidget::ProgramChange change(list);
     list->Items().Insert(row, std::move(bytes));

@@ -33,14 +33,30 @@ std::string ByteText::Get(const QLineEdit* edit) const
     return text == m_shown ? m_bytes : Encode(text);
 }
 
-int ByteListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
+namespace {
+
+// The start of a long entry, cut before a character rather than inside one,
+// with an ellipsis to show that there is more.
+QString ShownText(std::string_view bytes)
+{
+    if (bytes.size() <= ByteListModel::kShownBytes)
+        return Decode(bytes);
+    size_t cut = ByteListModel::kShownBytes;
+    for (int back = 0; back < 3 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80; ++back)
+        --cut;
+    return Decode(bytes.substr(0, cut)) + QChar(0x2026);
+}
+
+}
+
+int ByteListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_shownCount; }
 
 QVariant ByteListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= Count())
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return Decode(At(index.row()));
+        return ShownText(At(index.row()));
     return {};
 }
 
@@ -48,36 +64,74 @@ int ByteListModel::SortedPosition(std::string_view text) const
 {
     // A plain binary search: inserts at an index may have left the list out of
     // order, which the standard algorithms do not allow for.
-    size_t low = 0;
-    size_t high = m_items.size();
+    int low = 0;
+    int high = Count();
     while (low < high) {
-        size_t middle = low + (high - low) / 2;
-        if (CompareNoCase(text, m_items[middle]) < 0)
+        int middle = low + (high - low) / 2;
+        if (CompareNoCase(text, At(middle)) < 0)
             high = middle;
         else
             low = middle + 1;
     }
-    return static_cast<int>(low);
+    return low;
 }
 
 void ByteListModel::Insert(int row, std::string text)
 {
-    beginInsertRows({}, row, row);
-    m_items.insert(m_items.begin() + row, std::move(text));
+    if (!m_inserting) {
+        m_inserting = true;
+        m_firstInserted = row;
+        m_persistent = persistentIndexList();
+        m_persistentRows.clear();
+        for (const QModelIndex& index : m_persistent)
+            m_persistentRows.push_back(index.row());
+        QMetaObject::invokeMethod(this, [this] { ShowInserted(); }, Qt::QueuedConnection);
+    }
+    m_items.Insert(row, std::move(text));
+    m_firstInserted = std::min(m_firstInserted, row);
+    for (int& persistentRow : m_persistentRows) {
+        if (persistentRow >= row)
+            ++persistentRow;
+    }
+}
+
+void ByteListModel::ShowInserted()
+{
+    if (!m_inserting)
+        return;
+    m_inserting = false;
+    // The views learn of the new rows as added at the end, of the rows from
+    // the first insert on as changed, and of where their selection and
+    // current row went: the same list as row-by-row inserts would leave.
+    int shown = m_shownCount;
+    beginInsertRows({}, shown, Count() - 1);
+    m_shownCount = Count();
     endInsertRows();
+    QModelIndexList moved;
+    for (int row : m_persistentRows)
+        moved.append(index(row, 0));
+    changePersistentIndexList(m_persistent, moved);
+    m_persistent.clear();
+    if (m_firstInserted < shown)
+        emit dataChanged(index(m_firstInserted, 0), index(shown - 1, 0));
 }
 
 void ByteListModel::Remove(int row)
 {
+    ShowInserted();
     beginRemoveRows({}, row, row);
-    m_items.erase(m_items.begin() + row);
+    m_items.Remove(row);
+    m_shownCount = Count();
     endRemoveRows();
 }
 
 void ByteListModel::Clear()
 {
+    m_inserting = false;
+    m_persistent.clear();
     beginResetModel();
-    m_items.clear();
+    m_items.Clear();
+    m_shownCount = 0;
     endResetModel();
 }
 
@@ -104,8 +158,9 @@ ListBoxWidget::ListBoxWidget(QWidget* parent, bool sorted, bool notify)
     }
 }
 
-int ListBoxWidget::Selected() const
+int ListBoxWidget::Selected()
 {
+    m_model.ShowInserted();
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.first().row();
 }
@@ -113,6 +168,7 @@ int ListBoxWidget::Selected() const
 void ListBoxWidget::SelectRow(int row)
 {
     ProgramChange change(this);
+    m_model.ShowInserted();
     QModelIndex index = m_model.index(row, 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     scrollTo(index);
@@ -121,7 +177,22 @@ void ListBoxWidget::SelectRow(int row)
 void ListBoxWidget::ClearSelected()
 {
     ProgramChange change(this);
+    m_model.ShowInserted();
     selectionModel()->clear();
+}
+
+// Whatever reaches the list (painting, the user's input, its own timers)
+// finds the views up to date with the program's inserts.
+bool ListBoxWidget::event(QEvent* event)
+{
+    m_model.ShowInserted();
+    return QListView::event(event);
+}
+
+bool ListBoxWidget::viewportEvent(QEvent* event)
+{
+    m_model.ShowInserted();
+    return QListView::viewportEvent(event);
 }
 
 void ListBoxWidget::mousePressEvent(QMouseEvent* event)

@@ -3,6 +3,7 @@
 // The Qt widgets behind the dialog controls. Each keeps its items and texts
 // as the exact bytes the program gave it and decodes them only for display.
 
+#include "platform/indexed_strings.h"
 #include "platform/types.h"
 
 #include <QAbstractListModel>
@@ -30,22 +31,40 @@ private:
     std::string m_bytes;
 };
 
+// The items of a list box. The program sees every change at once; the views
+// hear of a run of inserts together, once control is back in the event loop
+// or before anything else happens to the list, so that one copy adding
+// thousands of entries costs the views one update.
 class ByteListModel : public QAbstractListModel {
 public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    int Count() const { return static_cast<int>(m_items.size()); }
-    const std::string& At(int row) const { return m_items[static_cast<size_t>(row)]; }
+    int Count() const { return m_items.Count(); }
+    const std::string& At(int row) const { return m_items.At(row); }
     // The row at which a sorted list places `text`: after every entry that
     // compares equal or lower, ignoring case.
     int SortedPosition(std::string_view text) const;
     void Insert(int row, std::string text);
     void Remove(int row);
     void Clear();
+    // Tells the views of the inserts they have not heard of yet.
+    void ShowInserted();
+
+    // The most bytes of an entry that are decoded for display: more than the
+    // list can show across a screen, so the rest of a long entry costs
+    // nothing to paint.
+    static constexpr size_t kShownBytes = 1024;
 
 private:
-    std::vector<std::string> m_items;
+    IndexedStrings m_items;
+    int m_shownCount = 0; // the rows the views know of
+    bool m_inserting = false; // inserts the views have not heard of
+    int m_firstInserted = 0; // the lowest row an unshown insert went to
+    // The views' persistent indexes (selection, current row) as they stood
+    // when the unshown inserts began, and the rows they have moved to since.
+    QModelIndexList m_persistent;
+    std::vector<int> m_persistentRows;
 };
 
 class ListBoxWidget : public QListView {
@@ -55,7 +74,7 @@ public:
     ByteListModel& Items() { return m_model; }
     const ByteListModel& Items() const { return m_model; }
     bool IsSorted() const { return m_sorted; }
-    int Selected() const;
+    int Selected();
     // Selection changes made by the program raise no notification.
     void SelectRow(int row);
     void ClearSelected();
@@ -67,6 +86,8 @@ public:
     };
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

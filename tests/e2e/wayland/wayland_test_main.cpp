@@ -11,11 +11,16 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace e2e {
 
@@ -60,6 +65,19 @@ int main(int argc, char** argv)
         application.setQuitOnLastWindowClosed(false);
         UseResources(ProgramResources());
         result = RUN_ALL_TESTS();
+        if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+            // Qt 6.4's Wayland platform can deadlock while the application
+            // object tears it down (as the program itself knows), so the
+            // tests end before that, leak check included.
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan_do_leak_check();
+#endif
+            std::error_code ignored;
+            std::filesystem::remove_all(config.Path(), ignored);
+            sway.RemoveFilesNow();
+            std::fflush(nullptr);
+            std::_Exit(result);
+        }
     }
     return result;
 }

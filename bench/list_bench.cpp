@@ -1,0 +1,134 @@
+// Sorted adds into the list of caught addresses, in the three orders a copy
+// can bring them (ascending, shuffled, descending): the list's store alone,
+// the list control on the shown main window until it has laid out and
+// painted, and a sorted QListWidget of the same size doing the same.
+
+#include "ratio_report.h"
+#include "platform/clipboard.h"
+#include "platform/cstring.h"
+#include "platform/qt/registry.h"
+#include "platform/qt/widgets.h"
+#include "window/main_dlg.h"
+#include "window/resource_script.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Order { Ascending, Shuffled, Descending };
+const char* const kOrderNames[] = { "ascending", "shuffled", "descending" };
+
+// Distinct addresses of mixed hosts and letter case, in the given order of
+// the list's case-blind sort.
+std::vector<std::string> Addresses(int count, Order order)
+{
+    std::mt19937 random(7);
+    const char* hosts[] = { "https://www.Example.org", "http://news.example.com", "ftp://files.example.net", "https://a.example" };
+    std::vector<std::string> addresses;
+    addresses.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        addresses.push_back(std::string(hosts[random() % 4]) + "/path/" + std::to_string(random() % 100000) + "/item" + std::to_string(i) + ".html");
+    std::sort(addresses.begin(), addresses.end(), [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+    if (order == Order::Shuffled)
+        std::shuffle(addresses.begin(), addresses.end(), random);
+    else if (order == Order::Descending)
+        std::reverse(addresses.begin(), addresses.end());
+    return addresses;
+}
+
+// Lets the views lay out and paint what they were given.
+void Settle()
+{
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+CMainDlg* g_window = nullptr;
+
+void Store(benchmark::State& state, Order order)
+{
+    std::vector<std::string> addresses = Addresses(static_cast<int>(state.range(0)), order);
+    qtbackend::ByteListModel store;
+    for (auto _ : state) {
+        for (const std::string& address : addresses)
+            store.Insert(store.SortedPosition(address), address);
+        state.PauseTiming();
+        store.Clear();
+        state.ResumeTiming();
+    }
+}
+
+void ListControl(benchmark::State& state, Order order)
+{
+    std::vector<std::string> addresses = Addresses(static_cast<int>(state.range(0)), order);
+    CListBox& list = g_window->m_listUrls;
+    for (auto _ : state) {
+        for (const std::string& address : addresses)
+            list.AddString(address.c_str());
+        Settle();
+        state.PauseTiming();
+        list.ResetContent();
+        Settle();
+        state.ResumeTiming();
+    }
+}
+
+void PeerListWidget(benchmark::State& state, Order order)
+{
+    std::vector<std::string> addresses = Addresses(static_cast<int>(state.range(0)), order);
+    QListWidget peer;
+    peer.setSortingEnabled(true);
+    peer.setUniformItemSizes(true);
+    peer.resize(qtbackend::Widget(g_window->m_listUrls.m_hWnd)->size());
+    peer.show();
+    Settle();
+    for (auto _ : state) {
+        for (const std::string& address : addresses)
+            peer.addItem(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())));
+        Settle();
+        state.PauseTiming();
+        peer.clear();
+        Settle();
+        state.ResumeTiming();
+    }
+}
+
+void RegisterAll()
+{
+    for (Order order : { Order::Ascending, Order::Shuffled, Order::Descending }) {
+        for (int count : { 1000, 10000, 32767 }) {
+            std::string rest = kOrderNames[static_cast<int>(order)];
+            auto named = [&](const char* subject) { return "SortedAdd/" + std::string(subject) + "/" + rest; };
+            benchmark::RegisterBenchmark(named("store").c_str(), Store, order)->Arg(count)->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(named("list").c_str(), ListControl, order)->Arg(count)->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(named("QListWidget").c_str(), PeerListWidget, order)->Arg(count)->Unit(benchmark::kMillisecond)->UseRealTime();
+        }
+    }
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    UseResources(ProgramResources());
+    ChangeClipboardChain(GetClipboardViewer(), 0);
+    g_window = new CMainDlg(nullptr);
+    Settle();
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    RatioReport report(RatioReport::Peers { { "SortedAdd", { "QListWidget" } } });
+    benchmark::RunSpecifiedBenchmarks(&report);
+    benchmark::Shutdown();
+    DestroyWindow(g_window->m_hWnd);
+    return 0;
+}

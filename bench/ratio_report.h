@@ -1,0 +1,86 @@
+#pragma once
+
+// The console report of Google Benchmark, followed by a table of speed
+// ratios measured in the same run: the machine is shared, so only ratios
+// between runs made side by side mean anything.
+//
+// Benchmarks are named "Group/subject/case". Each subject of a group is
+// compared with each of the group's peers on the same case: a ratio of 2 means twice
+// the peer's speed (half its wall time), 0.5 half its speed.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <tuple>
+#include <string>
+#include <utility>
+#include <vector>
+
+class RatioReport : public benchmark::ConsoleReporter {
+public:
+    // Each group's subjects that the others are measured against.
+    using Peers = std::map<std::string, std::vector<std::string>>;
+    explicit RatioReport(Peers peers) : m_peers(std::move(peers)) { }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            std::string name = run.benchmark_name();
+            size_t first = name.find('/');
+            size_t second = first == std::string::npos ? std::string::npos : name.find('/', first + 1);
+            if (second == std::string::npos)
+                continue;
+            std::string rest = name.substr(second + 1);
+            if (size_t suffix = rest.rfind("/real_time"); suffix != std::string::npos)
+                rest.resize(suffix);
+            Key key { name.substr(0, first), rest };
+            double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            m_times[key].emplace_back(name.substr(first + 1, second - first - 1), seconds);
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nSpeed against the peers, same run (>1: faster than the peer)\n");
+        for (const auto& [key, subjects] : m_times) {
+            auto peers = m_peers.find(key.group);
+            if (peers == m_peers.end())
+                continue;
+            for (const std::string& peer : peers->second) {
+                double peerSeconds = SecondsOf(subjects, peer);
+                if (peerSeconds <= 0)
+                    continue;
+                for (const auto& [subject, seconds] : subjects) {
+                    if (subject == peer)
+                        continue;
+                    std::printf("  %-10s %-22s %-12s %9.3f ms  %7.2fx %s (%.3f ms)\n", key.group.c_str(), key.rest.c_str(),
+                        subject.c_str(), seconds * 1e3, peerSeconds / seconds, peer.c_str(), peerSeconds * 1e3);
+                }
+            }
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    struct Key {
+        std::string group;
+        std::string rest;
+        bool operator<(const Key& other) const { return std::tie(group, rest) < std::tie(other.group, other.rest); }
+    };
+    using Times = std::vector<std::pair<std::string, double>>;
+    static double SecondsOf(const Times& subjects, const std::string& wanted)
+    {
+        for (const auto& [subject, seconds] : subjects)
+            if (subject == wanted)
+                return seconds;
+        return 0;
+    }
+
+    Peers m_peers;
+    std::map<Key, Times> m_times;
+};

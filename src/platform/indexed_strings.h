@@ -1,0 +1,35 @@
+#pragma once
+
+// A sequence of byte strings that takes an insert or a removal anywhere, and
+// a lookup by index, in logarithmic time: a B-tree whose branches count the
+// strings below each child. A list box keeps its items here, so that a long
+// run of sorted adds in any order stays linear in practice.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class IndexedStrings {
+public:
+    IndexedStrings();
+    ~IndexedStrings();
+    IndexedStrings(const IndexedStrings&) = delete;
+    IndexedStrings& operator=(const IndexedStrings&) = delete;
+
+    int Count() const;
+    // `index` must lie in [0, Count()).
+    const std::string& At(int index) const;
+    // `index` must lie in [0, Count()]; the strings from there move up one.
+    void Insert(int index, std::string text);
+    void Remove(int index);
+    void Clear();
+
+private:
+    struct Node;
+
+    std::unique_ptr<Node> m_root;
+    // The leaf of the last lookup and the index of its first string: a binary
+    // search's last probes, and a view's row after row, stay in one leaf.
+    mutable const Node* m_lastLeaf = nullptr;
+    mutable int m_lastLeafStart = 0;
+};
