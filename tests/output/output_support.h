@@ -1,9 +1,9 @@
 #pragma once
 
 // What the bookmark file tests share: a settings home of their own, the
-// current directory put back, a lower file-size limit, the main window on
-// screen, and (from support/) temporary directories and whole-file reads and
-// writes.
+// current directory put back, a lower file-size limit, and (from support/)
+// temporary directories, whole-file reads and writes and the main window on
+// screen.
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,17 +14,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "platform/file_dialog.h"
 #include "support/files.h"
 #include "support/fixtures.h"
+#include "support/on_screen_main_window.h"
 #include "support/temp_dir.h"
-#include "window/main_dlg.h"
-
-#include <QComboBox>
-#include <QLineEdit>
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace output_test {
 
@@ -94,26 +87,5 @@ private:
 };
 
 inline std::string CurrentPath() { return std::filesystem::current_path().string(); }
-
-// The main window on screen and active, worked through its real controls.
-class OnScreenMainWindow : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ClearClipboard();
-        window = std::make_unique<MainWindow>();
-        ASSERT_TRUE(ActivateWindow(window->Handle()));
-    }
-    void TearDown() override
-    {
-        SetFileDialogAnswerer(nullptr);
-        window.reset();
-    }
-
-    CMainDlg& Dlg() const { return **window; }
-    QLineEdit* FileField() const { return WidgetOf<QComboBox>(Dlg().m_comboFile.m_hWnd)->lineEdit(); }
-
-    std::unique_ptr<MainWindow> window;
-};
 
 }
