@@ -87,7 +87,7 @@ void PeerListWidget(benchmark::State& state, Order order)
     QListWidget peer;
     peer.setSortingEnabled(true);
     peer.setUniformItemSizes(true);
-    peer.resize(qtbackend::Find(g_window->m_listUrls.m_hWnd)->widget->size());
+    peer.resize(qtbackend::Widget(g_window->m_listUrls.m_hWnd)->size());
     peer.show();
     Settle();
     for (auto _ : state) {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,19 @@ void CheckLine(std::string_view entry, std::string_view line)
         FUZZ_CHECK(DescriptionOf(line) == shown);
 }
 
+// The line a save writes for `entry`: its block of one, less the rule line.
+std::string LineOf(std::string_view entry, std::span<char> buffer)
+{
+    std::string block;
+    FUZZ_CHECK(BuildBookmarkBlock({ &entry, 1 }, buffer, [&](std::span<const std::string_view> pieces) {
+        for (std::string_view piece : pieces)
+            block += piece;
+        return true;
+    }));
+    FUZZ_CHECK(block.starts_with(kRuleLine));
+    return block.substr(kRuleLine.size());
+}
+
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -64,15 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         entries.push_back(provider.ConsumeRandomLengthString());
     std::vector<std::string_view> views(entries.begin(), entries.end());
 
+    std::vector<char> buffer(bufferSize);
     std::string expected(kRuleLine);
     for (std::string_view entry : views) {
-        std::string line = BookmarkLine(entry);
+        std::string line = LineOf(entry, buffer);
         CheckLine(entry, line);
         expected += line;
     }
     FUZZ_CHECK(BookmarkBlockLength(views) == expected.size());
 
-    std::vector<char> buffer(bufferSize);
     std::string built;
     size_t batches = 0;
     FUZZ_CHECK(BuildBookmarkBlock(views, buffer, [&](std::span<const std::string_view> pieces) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -83,21 +82,6 @@ void PutEscaped(GatheringWriter& out, std::string_view address)
 }
 
 } // namespace
-
-std::string BookmarkLine(std::string_view entry)
-{
-    std::string line;
-    line.reserve(LineLength(entry));
-    ForEachLinePiece(entry, [&line](std::string_view piece, bool escaped) {
-        size_t at = line.size();
-        line.resize(at + (escaped ? EscapedAddressLength(piece) : piece.size()));
-        if (escaped)
-            CopyEscapedAddress(piece, line.data() + at);
-        else
-            std::memcpy(line.data() + at, piece.data(), piece.size());
-    });
-    return line;
-}
 
 size_t BookmarkBlockLength(std::span<const std::string_view> entries)
 {

@@ -13,14 +13,11 @@
 // The line every block begins with.
 inline constexpr std::string_view kRuleLine = "<HR>\r\n";
 
-// The line written for one entry, CR LF included. An entry starting with "<"
-// is taken as a finished bookmark line and written as it is; any other entry
-// becomes <DT><A HREF="entry">description</A>, where an entry without a
-// description shows the entry itself followed by a blank.
-std::string BookmarkLine(std::string_view entry);
-
 // The length of the block for `entries`: a rule line "<HR>" and then the line
-// of every entry, in order. SIZE_MAX when it would not fit in memory at all.
+// of every entry, in order. Each line ends in CR LF. An entry starting with
+// "<" is taken as a finished bookmark line and written as it is; any other
+// entry becomes <DT><A HREF="entry">description</A>, where an entry without
+// a description shows the entry itself followed by a blank. SIZE_MAX when it would not fit in memory at all.
 size_t BookmarkBlockLength(std::span<const std::string_view> entries);
 
 // Hands `emit` the block for `entries` in batches of pieces, taken straight

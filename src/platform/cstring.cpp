@@ -1,4 +1,5 @@
 #include "platform/cstring.h"
+#include "platform/ascii.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +7,7 @@
 
 static unsigned char FoldCase(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+    return static_cast<unsigned char>(LowerAscii(static_cast<char>(c)));
 }
 
 int CompareNoCase(std::string_view a, std::string_view b)

@@ -6,18 +6,9 @@
 
 #include "platform/types.h"
 
-#include <functional>
-
 // The library's version, major number in the high byte (0x0231 is 2.31).
 WORD Ctl3dGetVer();
 BOOL Ctl3dRegister(HINSTANCE instance);
 BOOL Ctl3dAutoSubclass(HINSTANCE instance);
 // Takes the look away again; harmless for an instance never registered.
 BOOL Ctl3dUnregister(HINSTANCE instance);
-
-// Test seams: the version the library reports in place of its own, and a
-// listener told the name of each of the four calls as it is made.
-void SetCtl3dReportedVersion(WORD version);
-void ResetCtl3dReportedVersion();
-using Ctl3dCallListener = std::function<void(LPCSTR call)>;
-void SetCtl3dCallListener(Ctl3dCallListener listener);

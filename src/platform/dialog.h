@@ -27,7 +27,8 @@ public:
     // TRUE copies the controls into the members, FALSE the members into the
     // controls.
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
-    BOOL IsExchangingData() const { return m_exchanging; }
+
+    BOOL OnCmdMsg(UINT id, WORD code, LPARAM lParam) override;
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);

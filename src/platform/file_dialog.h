@@ -4,12 +4,6 @@
 
 #include "platform/types.h"
 
-#include <functional>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
-
 // Changes nothing about the process's current directory; without it the
 // directory of the chosen file becomes the current one.
 constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
@@ -46,20 +40,3 @@ struct OPENFILENAME {
 // FALSE when the user cancelled, or the chosen path does not fit in
 // `lpstrFile` (a cut path would name another file).
 BOOL GetOpenFileName(OPENFILENAME* ofn);
-
-// What a test sees of the dialog instead of the user: what the dialog would
-// show, and the full path the user picks there, or no path for Cancel. The
-// answer is then handled as the dialog's own would be: copied out, and the
-// current directory changed unless OFN_NOCHANGEDIR.
-struct FileDialogRequest {
-    HWND owner;
-    std::vector<std::pair<std::string, std::string>> filters; // shown name, patterns
-    int filterIndex;        // 1-based
-    std::string fileName;   // the name the dialog starts with
-    std::string directory;  // the directory it opens in
-    DWORD flags;
-};
-using FileDialogAnswerer = std::function<std::optional<std::string>(const FileDialogRequest&)>;
-// While set, dialogs go to `answerer` and are not shown; pass nullptr to show
-// them again.
-void SetFileDialogAnswerer(FileDialogAnswerer answerer);

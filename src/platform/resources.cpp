@@ -1,7 +1,7 @@
 #include "platform/resources.h"
 
-#include <algorithm>
-#include <cstring>
+#include "platform/c_buffer.h"
+
 
 static const ResourceScript*& Script()
 {
@@ -22,26 +22,27 @@ const DialogTemplate* FindDialogTemplate(int id)
     return nullptr;
 }
 
-const MenuResource* FindMenu(int id)
+// The resource of `count` at `items` that has `id`, or null.
+template<typename Resource>
+static const Resource* FindById(const Resource* items, int count, int id)
 {
-    if (const ResourceScript* script = Script()) {
-        for (int i = 0; i < script->menuCount; ++i) {
-            if (script->menus[i].id == id)
-                return &script->menus[i];
-        }
+    for (int i = 0; i < count; ++i) {
+        if (items[i].id == id)
+            return &items[i];
     }
     return nullptr;
 }
 
+const MenuResource* FindMenu(int id)
+{
+    const ResourceScript* script = Script();
+    return script ? FindById(script->menus, script->menuCount, id) : nullptr;
+}
+
 const IconResource* FindIcon(int id)
 {
-    if (const ResourceScript* script = Script()) {
-        for (int i = 0; i < script->iconCount; ++i) {
-            if (script->icons[i].id == id)
-                return &script->icons[i];
-        }
-    }
-    return nullptr;
+    const ResourceScript* script = Script();
+    return script ? FindById(script->icons, script->iconCount, id) : nullptr;
 }
 
 const IconResource* ProgramIcon()
@@ -72,13 +73,9 @@ HICON LoadIcon(int id) { return FindIcon(id) ? static_cast<HICON>(id) : 0; }
 
 static LPCSTR FindString(UINT id)
 {
-    if (const ResourceScript* script = Script()) {
-        for (int i = 0; i < script->stringCount; ++i) {
-            if (static_cast<UINT>(script->strings[i].id) == id)
-                return script->strings[i].text;
-        }
-    }
-    return nullptr;
+    const ResourceScript* script = Script();
+    const StringResource* string = script ? FindById(script->strings, script->stringCount, id) : nullptr;
+    return string ? string->text : nullptr;
 }
 
 int LoadString(UINT id, LPSTR buffer, int size)
@@ -86,11 +83,7 @@ int LoadString(UINT id, LPSTR buffer, int size)
     if (!buffer || size <= 0)
         return 0;
     LPCSTR text = FindString(id);
-    size_t length = text ? std::min(std::strlen(text), static_cast<size_t>(size - 1)) : 0;
-    if (text)
-        std::memcpy(buffer, text, length);
-    buffer[length] = '\0';
-    return static_cast<int>(length);
+    return static_cast<int>(CopyCut(text ? text : "", buffer, static_cast<size_t>(size)));
 }
 
 CString LoadString(UINT id)

@@ -64,8 +64,6 @@ protected:
     virtual void PostNcDestroy() { }
 
     DECLARE_MESSAGE_MAP()
-
-    friend struct WindowAccess;
 };
 
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);

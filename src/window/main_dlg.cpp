@@ -1,6 +1,5 @@
 #include "window/main_dlg.h"
 
-#include "output/file_history.h"
 #include "platform/clipboard.h"
 #include "platform/paint.h"
 #include "platform/resources.h"
@@ -26,7 +25,7 @@ END_MESSAGE_MAP()
 CMainDlg::CMainDlg(CWnd* pParent)
 {
     m_bBeep = FALSE;
-    m_pHistory = new CFileHistory("linkweir.ini", "dirs", &m_comboFile, 8);
+    CreateFileHistory();
     m_hIcon = LoadIcon(IDR_MAINFRAME);
     m_bSaved = TRUE;
     // Everything OnInitDialog relies on is set by now: creating the window
@@ -34,10 +33,7 @@ CMainDlg::CMainDlg(CWnd* pParent)
     Create(IDD_MAIN, pParent);
 }
 
-CMainDlg::~CMainDlg()
-{
-    delete m_pHistory;
-}
+CMainDlg::~CMainDlg() { DeleteFileHistory(); }
 
 void CMainDlg::DoDataExchange(CDataExchange* pDX)
 {
@@ -56,18 +52,17 @@ BOOL CMainDlg::OnInitDialog()
     CenterWindow();
     RestoreUnfinishedSave();
     m_hWndNextViewer = SetClipboardViewer(m_hWnd);
-    m_pHistory->Load();
+    LoadFileHistory();
     m_listUrls.SetFocus();
     return FALSE;
 }
 
-IconOrigin IconOriginFor(int clientWidth, int clientHeight, int iconWidth, int iconHeight)
+// Where a minimised window draws its icon along one side: centred, in
+// signed 16-bit arithmetic whose division truncates toward zero.
+static int IconOffset(int clientSize, int iconSize)
 {
-    auto half = [](int client, int icon) {
-        auto span = static_cast<std::int16_t>(client - icon + 1);
-        return static_cast<int>(static_cast<std::int16_t>(span / 2));
-    };
-    return { half(clientWidth, iconWidth), half(clientHeight, iconHeight) };
+    auto span = static_cast<std::int16_t>(clientSize - iconSize + 1);
+    return static_cast<int>(static_cast<std::int16_t>(span / 2));
 }
 
 void CMainDlg::OnPaint()
@@ -81,9 +76,9 @@ void CMainDlg::OnPaint()
     SendMessage(m_hWnd, WM_ICONERASEBKGND, dc, 0);
     RECT client;
     GetClientRect(&client);
-    IconOrigin origin = IconOriginFor(client.right - client.left, client.bottom - client.top,
-        GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
-    DrawIcon(dc, origin.x, origin.y, m_hIcon);
+    int x = IconOffset(client.right - client.left, GetSystemMetrics(SM_CXICON));
+    int y = IconOffset(client.bottom - client.top, GetSystemMetrics(SM_CYICON));
+    DrawIcon(dc, x, y, m_hIcon);
     EndPaint(m_hWnd, &paint);
 }
 

@@ -60,12 +60,10 @@ protected:
     void OnNcDestroy();
 
     DECLARE_MESSAGE_MAP()
-};
 
-// Where a minimised window draws its icon: centred in the client area, in
-// signed 16-bit arithmetic whose division truncates toward zero.
-struct IconOrigin {
-    int x;
-    int y;
+private:
+    // The file history's part in the window's life (output/main_dlg_history.cpp).
+    void CreateFileHistory();
+    void LoadFileHistory();
+    void DeleteFileHistory();
 };
-IconOrigin IconOriginFor(int clientWidth, int clientHeight, int iconWidth, int iconHeight);

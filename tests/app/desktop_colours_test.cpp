@@ -3,7 +3,6 @@
 // one. Checked on the rendered pixels, not on the palette the widgets hold.
 
 #include "app/three_d_look.h"
-#include "platform/clipboard.h"
 #include "support/contrast.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
@@ -32,8 +31,7 @@ class DesktopColours : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearClipboard();
-        ChangeClipboardChain(GetClipboardViewer(), 0);
+        ResetClipboard();
         m_original = QApplication::palette();
     }
     void TearDown() override

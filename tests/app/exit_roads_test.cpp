@@ -4,7 +4,6 @@
 
 #include "app/main_app.h"
 #include "platform/clipboard.h"
-#include "platform/qt/registry.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
@@ -89,13 +88,12 @@ class ExitRoads : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearClipboard();
-        ChangeClipboardChain(GetClipboardViewer(), 0);
+        ResetClipboard();
     }
     void TearDown() override
     {
         theApp.m_pMainWnd = nullptr;
-        ChangeClipboardChain(GetClipboardViewer(), 0);
+        EmptyViewerChain();
     }
 
     // The main window as the program makes it, known to the application

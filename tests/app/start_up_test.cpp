@@ -4,10 +4,10 @@
 #include "app/main_app.h"
 #include "app/show_message.h"
 #include "app/three_d_look.h"
-#include "platform/clipboard.h"
 #include "platform/ctl3d.h"
-#include "platform/qt/registry.h"
+#include "platform/test_hooks.h"
 #include "support/fixtures.h"
+#include "support/widgets.h"
 #include "window/main_dlg.h"
 #include "window/resource_script.h"
 
@@ -50,8 +50,8 @@ namespace {
 std::vector<HWND> WindowsCaptioned(const char* caption)
 {
     std::vector<HWND> found;
-    for (HWND handle : qtbackend::TopLevelWindows()) {
-        if (qtbackend::Find(handle)->widget && CWnd::FromHandle(handle) && CWnd::FromHandle(handle)->GetWindowText() == caption)
+    for (HWND handle : TopLevelWindows()) {
+        if (CWnd::FromHandle(handle) && CWnd::FromHandle(handle)->GetWindowText() == caption)
             found.push_back(handle);
     }
     return found;
@@ -74,8 +74,7 @@ class StartUp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearClipboard();
-        ChangeClipboardChain(GetClipboardViewer(), 0);
+        ResetClipboard();
         theApp.m_hPrevInstance = 0;
         theApp.m_nCmdShow = SW_SHOWNORMAL;
         theApp.m_pMainWnd = nullptr;

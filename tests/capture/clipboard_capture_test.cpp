@@ -2,6 +2,7 @@
 #include "platform/controls.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
+#include "window/resource_ids.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,10 +46,9 @@ class Watcher : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearClipboard();
-        ChangeClipboardChain(GetClipboardViewer(), 0);
+        ResetClipboard();
     }
-    void TearDown() override { ChangeClipboardChain(GetClipboardViewer(), 0); }
+    void TearDown() override { EmptyViewerChain(); }
 };
 
 TEST_F(Watcher, CopiedTextIsCaughtIntoTheSortedList)
@@ -171,7 +171,7 @@ TEST_F(Watcher, BeepsOncePerEntryWhenBeepIsTicked)
     EXPECT_EQ(beeps.Count(), 0);
 
     CButton beep;
-    beep.Attach(window->GetDlgItemHandle(1006));
+    beep.Attach(window->GetDlgItemHandle(IDC_BEEP));
     beep.SetCheck(1);
     SetClipboardText("http://one.example/\nnot this\nhttp://two.example/\nx@y.z\n");
     EXPECT_EQ(beeps.Count(), 3);
@@ -186,7 +186,7 @@ TEST_F(Watcher, AFullListStopsTheCopyWithOneMessage)
         ASSERT_NE(window->m_listUrls.AddString("a"), LB_ERR);
     window->m_bBeep = TRUE;
     CButton beep;
-    beep.Attach(window->GetDlgItemHandle(1006));
+    beep.Attach(window->GetDlgItemHandle(IDC_BEEP));
     beep.SetCheck(1);
     BeepCounter beeps;
     MessageBoxRecorder boxes;

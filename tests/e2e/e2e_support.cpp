@@ -1,6 +1,7 @@
 #include "e2e/e2e_support.h"
 
 #include "support/exec.h"
+#include "support/files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <signal.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -22,13 +22,7 @@
 
 namespace e2e {
 
-static std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+static std::string ReadFile(const std::string& path) { return ReadBytes(path).value_or(""); }
 
 static int WaitForChild(pid_t pid, std::chrono::milliseconds timeout, bool& reaped, int* ending = nullptr)
 {
@@ -285,7 +279,7 @@ void CopyText(const std::string& text)
     std::erase_if(copiers, [](const std::unique_ptr<Process>& copier) { return !copier->Running(); });
     TempDir dir;
     std::string path = dir / "copy.txt";
-    std::ofstream(path, std::ios::binary) << text;
+    WriteBytes(path, text);
     copiers.push_back(std::make_unique<Process>(std::vector<std::string> { "xclip", "-selection", "clipboard", "-i", "-quiet", path }));
     WaitUntil([&] {
         return Run("xclip -selection clipboard -o -target UTF8_STRING 2>/dev/null", std::chrono::seconds(3)).output == text;
@@ -304,7 +298,7 @@ std::unique_ptr<Process> CopyOnce(const std::string& text)
 {
     TempDir dir;
     std::string path = dir / "copy.txt";
-    std::ofstream(path, std::ios::binary) << text;
+    WriteBytes(path, text);
     auto copier = std::make_unique<Process>(std::vector<std::string> { "xclip", "-selection", "clipboard", "-i", "-loops", "1", "-quiet", path });
     // xclip says so once it owns the clipboard, having read the file.
     copier->WaitForOutput("Waiting for");

@@ -33,6 +33,7 @@ TEST(NoDisplay, TheProgramSaysSoInOneLineAndFails)
         e2e::CommandResult result = e2e::Run(environment + c.settings + binary);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+        EXPECT_EQ(result.output.rfind("linkweir: ", 0), 0u) << "led by the program's name: " << result.output;
         for (const std::string& word : c.said)
             EXPECT_NE(result.output.find(word), std::string::npos) << result.output;
         if (!c.notSaid.empty())

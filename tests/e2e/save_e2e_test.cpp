@@ -3,23 +3,14 @@
 // keyboard, and the name still offered by the file box after a restart.
 
 #include "e2e/e2e_support.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
 namespace {
-
-std::optional<std::string> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool FileHolds(const std::string& path, const std::string& bytes)
 {

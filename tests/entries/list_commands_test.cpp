@@ -1,9 +1,10 @@
-#include "platform/qt/registry.h"
-#include "platform/qt/widgets.h"
 #include "support/fixtures.h"
+#include "support/on_screen_main_window.h"
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
 
+#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -18,28 +19,15 @@
 
 namespace {
 
-using qtbackend::EditWidget;
-using qtbackend::ListBoxWidget;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr const char* kBookmarkB = "<DT><A HREF=\"b://y\">News </A>";
 
-// The main window on screen and active, worked only through its real
-// controls: clicks and keys on the widgets, as a user would.
-class ListCommands : public testing::Test {
+class ListCommands : public OnScreenMainWindow {
 protected:
-    void SetUp() override
-    {
-        ClearClipboard();
-        window = std::make_unique<MainWindow>();
-        // Keyboard focus exists only in the active window.
-        ASSERT_TRUE(ActivateWindow(window->Handle()));
-    }
-
-    CMainDlg& Dlg() const { return **window; }
-    ListBoxWidget* List() const { return WidgetOf<ListBoxWidget>(Dlg().m_listUrls.m_hWnd); }
-    EditWidget* Box() const { return WidgetOf<EditWidget>(Dlg().m_editDesc.m_hWnd); }
+    QListView* List() const { return WidgetOf<QListView>(Dlg().m_listUrls.m_hWnd); }
+    QLineEdit* Box() const { return WidgetOf<QLineEdit>(Dlg().m_editDesc.m_hWnd); }
     QPushButton* Button(int id) const { return WidgetOf<QPushButton>(Dlg().GetDlgItemHandle(id)); }
 
     void Add(std::initializer_list<const char*> entries) const
@@ -97,8 +85,6 @@ protected:
     bool ListHasFocus() const { return GetFocus() == Dlg().m_listUrls.m_hWnd; }
     bool BoxHasFocus() const { return GetFocus() == Dlg().m_editDesc.m_hWnd; }
     std::vector<std::string> Entries() const { return ListEntries(Dlg()); }
-
-    std::unique_ptr<MainWindow> window;
 };
 
 struct ShownCase {

@@ -25,6 +25,14 @@ std::string Block(const std::vector<std::string_view>& entries, size_t bufferSiz
     return block;
 }
 
+// The line a save writes for `entry`: its block of one, less the rule line.
+std::string BookmarkLine(std::string_view entry)
+{
+    std::string block = Block({ entry });
+    EXPECT_EQ(block.substr(0, kRuleLine.size()), kRuleLine);
+    return block.substr(kRuleLine.size());
+}
+
 struct LineCase {
     const char* entry;
     const char* line;

@@ -1,6 +1,5 @@
 #include "output/output_support.h"
 #include "platform/file_dialog.h"
-#include "platform/qt/registry.h"
 #include "platform/resources.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"

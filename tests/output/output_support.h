@@ -1,12 +1,12 @@
 #pragma once
 
-// Scratch files for the bookmark file tests: a temporary directory, a
-// settings home of their own, and whole-file reads and writes.
+// What the bookmark file tests share: a settings home of their own, the
+// current directory put back, a lower file-size limit, and (from support/)
+// temporary directories, whole-file reads and writes and the main window on
+// screen.
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,16 +14,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "platform/file_dialog.h"
+#include "support/files.h"
 #include "support/fixtures.h"
+#include "support/on_screen_main_window.h"
 #include "support/temp_dir.h"
-#include "window/main_dlg.h"
-
-#include <QComboBox>
-#include <QLineEdit>
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace output_test {
 
@@ -69,20 +63,6 @@ private:
     std::filesystem::path m_old;
 };
 
-inline void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// No value when the file cannot be read.
-inline std::optional<std::string> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Lowers the limit on the size of files this process writes, for the life of
 // the object: writes past it fail as on a full disk.
 class FileSizeLimit {
@@ -107,26 +87,5 @@ private:
 };
 
 inline std::string CurrentPath() { return std::filesystem::current_path().string(); }
-
-// The main window on screen and active, worked through its real controls.
-class OnScreenMainWindow : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ClearClipboard();
-        window = std::make_unique<MainWindow>();
-        ASSERT_TRUE(ActivateWindow(window->Handle()));
-    }
-    void TearDown() override
-    {
-        SetFileDialogAnswerer(nullptr);
-        window.reset();
-    }
-
-    CMainDlg& Dlg() const { return **window; }
-    QLineEdit* FileField() const { return WidgetOf<QComboBox>(Dlg().m_comboFile.m_hWnd)->lineEdit(); }
-
-    std::unique_ptr<MainWindow> window;
-};
 
 }

@@ -1,4 +1,5 @@
 #include "platform/profile.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -10,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,19 +49,6 @@ private:
     std::string m_name;
     std::optional<std::string> m_old;
 };
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::optional<std::string> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 mode_t ModeOf(const std::string& path)
 {

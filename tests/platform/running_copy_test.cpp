@@ -26,8 +26,6 @@
 
 namespace {
 
-const QByteArray kGreetingLine = "linkweir-windows 1\n";
-
 int ModeOf(const std::string& path)
 {
     struct stat info {};
@@ -88,6 +86,8 @@ protected:
         return path;
     }
     std::string SocketPath() const { return Runtime() + "/" + LowerName() + ".socket"; }
+    // The running copy's first line names the program, as its files do.
+    QByteArray GreetingLine() const { return QByteArray::fromStdString(LowerName() + "-windows 1\n"); }
     std::string LockPath() const { return Runtime() + "/" + LowerName() + ".lock"; }
 
     QTemporaryDir m_runtime;
@@ -315,12 +315,12 @@ TEST_F(ChannelTest, ALaterCopyFindsOnlyTheWindowsItCanAskToShow)
 TEST_F(ChannelTest, TheRunningCopyNamesItsWindowsAndAnswersTheOneRequest)
 {
     Conversation unknown = Send(SocketPath(), "show 1 0 Nobody\n");
-    EXPECT_EQ(unknown.received, kGreetingLine + "Linkweir\n\n" + "none\n");
+    EXPECT_EQ(unknown.received, GreetingLine() + "Linkweir\n\n" + "none\n");
     EXPECT_TRUE(unknown.hungUp);
     EXPECT_TRUE(m_window.IsIconic());
 
     Conversation shown = Send(SocketPath(), "show 9 1 Linkweir\n");
-    EXPECT_EQ(shown.received, kGreetingLine + "Linkweir\n\n" + "done\n");
+    EXPECT_EQ(shown.received, GreetingLine() + "Linkweir\n\n" + "done\n");
     EXPECT_TRUE(shown.hungUp);
     EXPECT_FALSE(m_window.IsIconic());
 }
@@ -347,7 +347,7 @@ TEST_F(ChannelTest, AnythingElseEndsTheConversationUnanswered)
         SCOPED_TRACE(bytes.left(40).toStdString());
         Conversation conversation = Send(SocketPath(), bytes);
         EXPECT_TRUE(conversation.hungUp);
-        EXPECT_EQ(conversation.received, kGreetingLine + "Linkweir\n\n");
+        EXPECT_EQ(conversation.received, GreetingLine() + "Linkweir\n\n");
         EXPECT_TRUE(m_window.IsIconic());
     }
     // Still answering afterwards.

@@ -4,13 +4,13 @@
 #include "platform/app.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
-#include "platform/qt/registry.h"
-#include "platform/qt/widgets.h"
 #include "support/fixtures.h"
+#include "support/widgets.h"
 #include "window/resource_script.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
@@ -141,8 +141,8 @@ protected:
         ProcessEvents();
         UseResources(ProgramResources());
     }
-    static QWidget* Widget(HWND handle) { return qtbackend::Find(handle)->widget; }
-    qtbackend::ListBoxWidget* ListWidget() { return static_cast<qtbackend::ListBoxWidget*>(Widget(dialog->list.m_hWnd)); }
+    static QWidget* Widget(HWND handle) { return WidgetOf(handle); }
+    QListView* ListWidget() { return WidgetOf<QListView>(dialog->list.m_hWnd); }
     std::vector<std::string> Items(CListBox& list)
     {
         std::vector<std::string> items;
@@ -338,7 +338,7 @@ struct ViewState {
     int current = -1;
 };
 
-ViewState Shown(qtbackend::ListBoxWidget* widget)
+ViewState Shown(QListView* widget)
 {
     ViewState state;
     QAbstractItemModel* model = widget->model();
@@ -430,7 +430,7 @@ struct LongEntryCase {
 
 std::vector<LongEntryCase> LongEntryCases()
 {
-    const size_t limit = qtbackend::ByteListModel::kShownBytes;
+    const size_t limit = LongestShownListEntry();
     const std::string euro = "\xe2\x82\xac";
     const std::string smile = "\xf0\x9f\x99\x82";
     std::string longAscii = "https://long.example/" + std::string(100000, 'x');
@@ -465,7 +465,7 @@ TEST_F(Windowing, LongEntriesShowTheirStartAndKeepAllTheirBytes)
     }
 
     // Up to the limit an entry is shown whole, without an ellipsis.
-    std::string fits(qtbackend::ByteListModel::kShownBytes, 'y');
+    std::string fits(LongestShownListEntry(), 'y');
     list.ResetContent();
     list.AddString(fits.c_str());
     ProcessEvents();

@@ -1,5 +1,6 @@
 #include "support/fixtures.h"
 
+#include "platform/clipboard.h"
 #include "platform/qt/registry.h"
 #include "window/main_dlg.h"
 
@@ -91,6 +92,14 @@ void ClearClipboard()
     LetTheChangeArrive();
 }
 
+void EmptyViewerChain() { ChangeClipboardChain(GetClipboardViewer(), 0); }
+
+void ResetClipboard()
+{
+    ClearClipboard();
+    EmptyViewerChain();
+}
+
 void ProcessEvents(int milliseconds)
 {
     QElapsedTimer timer;
@@ -111,8 +120,7 @@ void PumpUntil(const std::function<bool()>& done, int milliseconds)
 
 QWidget* WidgetOf(HWND handle)
 {
-    qtbackend::WindowRecord* record = qtbackend::Find(handle);
-    return record ? record->widget.data() : nullptr;
+    return qtbackend::Widget(handle);
 }
 
 bool ActivateWindow(HWND handle)

@@ -4,6 +4,7 @@
 // clipboard in-process, and a main window that is cleaned up after a test.
 
 #include "platform/message_box.h"
+#include "platform/test_hooks.h"
 #include "platform/window.h"
 
 #include <deque>
@@ -61,6 +62,12 @@ private:
 void SetClipboardText(const std::string& bytes);
 void SetClipboardImage();
 void ClearClipboard();
+// Takes the window at the head of the viewer chain out, which leaves the
+// chain empty for the windows the tests make.
+void EmptyViewerChain();
+// An empty clipboard and viewer chain, whatever an earlier test left: where
+// a test of windows that watch the clipboard starts.
+void ResetClipboard();
 
 void ProcessEvents(int milliseconds = 0);
 // Lets queued work run until `done` holds or `milliseconds` have passed.

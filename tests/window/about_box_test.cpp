@@ -2,12 +2,9 @@
 // its template says, and closed by OK, Enter, Esc or Close.
 
 #include "app/main_app.h"
-#include "platform/clipboard.h"
-#include "platform/qt/dialog_builder.h"
-#include "platform/qt/icons.h"
-#include "platform/qt/registry.h"
 #include "platform/resources.h"
 #include "support/fixtures.h"
+#include "support/widgets.h"
 #include "window/about_dlg.h"
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
@@ -65,7 +62,7 @@ private:
 QImage IconDrawnAt(int size)
 {
     if (size == 32)
-        return qtbackend::IconPixmap(IDR_MAINFRAME).toImage();
+        return IconPicture(IDR_MAINFRAME).toImage();
     for (const IconRendering* rendering : FindIconRenderings(IDR_MAINFRAME)) {
         QImage image = QImage::fromData(rendering->png, rendering->length);
         if (image.width() == size)
@@ -78,8 +75,7 @@ class AboutBox : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearClipboard();
-        ChangeClipboardChain(GetClipboardViewer(), 0);
+        ResetClipboard();
         m_main.emplace();
         theApp.m_pMainWnd = m_main->get();
     }
@@ -87,7 +83,7 @@ protected:
     {
         theApp.m_pMainWnd = nullptr;
         m_main.reset();
-        ChangeClipboardChain(GetClipboardViewer(), 0);
+        EmptyViewerChain();
     }
 
     QAction* HelpAbout() const
@@ -118,9 +114,9 @@ TEST_F(AboutBox, HelpAboutOpensItOverTheMainWindowWithoutAskingAnything)
         RECT r {};
         Main()->GetWindowRect(&r);
         main = QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-        CWnd::FromHandle(qtbackend::HandleOf(frame))->GetWindowRect(&r);
+        CWnd::FromHandle(HandleOf(frame))->GetWindowRect(&r);
         box = QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-        focused = qtbackend::Find(GetFocus()) ? qtbackend::Find(GetFocus())->id : 0;
+        focused = ControlIdOf(GetFocus());
         for (QLabel* each : frame->findChildren<QLabel*>())
             (each->pixmap().isNull() ? label : icon) = each;
         client = label ? label->parentWidget() : nullptr;
@@ -145,11 +141,10 @@ TEST_F(AboutBox, HelpAboutOpensItOverTheMainWindowWithoutAskingAnything)
     EXPECT_EQ(icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
         IconDrawnAt(icon->pixmap().width()).convertToFormat(QImage::Format_ARGB32));
 
-    QSize base = qtbackend::DialogBaseUnits(QApplication::font(client));
-    EXPECT_EQ(client->width(), qtbackend::DialogUnitsToPixels(base, 0, 0, 230, 0).width());
-    EXPECT_GE(client->height(), qtbackend::DialogUnitsToPixels(base, 0, 0, 0, 37).height());
-    EXPECT_EQ(label->geometry(), qtbackend::DialogUnitsToPixels(base, 40, 10, 119, 8));
-    EXPECT_EQ(icon->geometry(), QRect(qtbackend::DialogUnitsToPixels(base, 11, 17, 0, 0).topLeft(), QSize(32, 32)));
+    EXPECT_EQ(client->width(), PixelsOfDialogUnits(client, 0, 0, 230, 0).width());
+    EXPECT_GE(client->height(), PixelsOfDialogUnits(client, 0, 0, 0, 37).height());
+    EXPECT_EQ(label->geometry(), PixelsOfDialogUnits(client, 40, 10, 119, 8));
+    EXPECT_EQ(icon->geometry(), QRect(PixelsOfDialogUnits(client, 11, 17, 0, 0).topLeft(), QSize(32, 32)));
 
     EXPECT_THAT(boxes.Boxes(), IsEmpty());
     EXPECT_THAT(ListEntries(*Main()), ElementsAre("http://pending.example/"));

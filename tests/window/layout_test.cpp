@@ -2,19 +2,17 @@
 // how the controls behave, the menu, the tab order and the mnemonics, all
 // checked on the real widgets with real key presses.
 
-#include "platform/clipboard.h"
 #include "platform/dialog.h"
-#include "platform/qt/dialog_builder.h"
-#include "platform/qt/registry.h"
-#include "platform/qt/widgets.h"
 #include "platform/resources.h"
 #include "support/fixtures.h"
+#include "support/widgets.h"
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,8 +43,7 @@ QLabel* LabelCalled(QWidget* frame, const QString& text)
 
 int FocusedId()
 {
-    HWND focus = GetFocus();
-    return focus ? qtbackend::Find(focus)->id : 0;
+    return ControlIdOf(GetFocus());
 }
 
 // The main window's template with a table that only records the commands
@@ -73,8 +70,7 @@ class Layout : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearClipboard();
-        ChangeClipboardChain(GetClipboardViewer(), 0);
+        ResetClipboard();
     }
     void TearDown() override { ProcessEvents(); }
 
@@ -110,17 +106,16 @@ TEST_F(Layout, EveryControlSitsWhereTheTemplatePutsIt)
 {
     MainWindow window;
     QWidget* frame = WidgetOf(window.Handle());
-    QSize base = qtbackend::DialogBaseUnits(QApplication::font(frame));
     QWidget* client = window->m_listUrls.m_hWnd ? WidgetOf(window->m_listUrls.m_hWnd)->parentWidget() : nullptr;
     ASSERT_NE(client, nullptr);
-    EXPECT_EQ(client->size(), qtbackend::DialogUnitsToPixels(base, 0, 0, 339, 194).size());
+    EXPECT_EQ(client->size(), PixelsOfDialogUnits(frame, 0, 0, 339, 194).size());
 
     for (const Placement& p : kPlacements) {
         SCOPED_TRACE(p.label ? p.label : std::to_string(p.id).c_str());
         QWidget* widget = p.label ? LabelCalled(frame, p.label) : WidgetOf(window->GetDlgItemHandle(p.id));
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->parentWidget(), client);
-        QRect expected = qtbackend::DialogUnitsToPixels(base, p.x, p.y, p.width, p.height);
+        QRect expected = PixelsOfDialogUnits(frame, p.x, p.y, p.width, p.height);
         EXPECT_EQ(widget->pos(), expected.topLeft());
         EXPECT_EQ(widget->width(), expected.width());
         // The combo box's height in the template includes its dropped list.
@@ -144,11 +139,11 @@ TEST_F(Layout, TheWindowCanBeMinimisedButNotResized)
 TEST_F(Layout, ControlsBehaveAsTheirStylesSay)
 {
     MainWindow window;
-    auto* list = static_cast<qtbackend::ListBoxWidget*>(WidgetOf(window->m_listUrls.m_hWnd));
-    EXPECT_TRUE(list->IsSorted());
+    auto* list = WidgetOf<QListView>(window->m_listUrls.m_hWnd);
+    EXPECT_TRUE(KeepsItemsSorted(window->m_listUrls.m_hWnd));
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
-    auto* combo = static_cast<qtbackend::ComboBoxWidget*>(WidgetOf(window->m_comboFile.m_hWnd));
-    EXPECT_TRUE(combo->IsSorted());
+    auto* combo = WidgetOf<QComboBox>(window->m_comboFile.m_hWnd);
+    EXPECT_TRUE(KeepsItemsSorted(window->m_comboFile.m_hWnd));
     EXPECT_TRUE(combo->isEditable());
 
     for (int id : { IDOK, IDCANCEL, IDC_UPDATE_DESC, IDC_BROWSE, IDC_DELETE }) {
@@ -310,8 +305,8 @@ TEST_F(Layout, TypingIntoTheFileBoxStopsAtItsRightEdge)
 
 TEST_F(Layout, TheResourcesHoldTheTitleTheFilterAndA32By32Icon)
 {
-    EXPECT_EQ(LoadString(57344), "Linkweir");
-    CString filter = LoadString(61204);
+    EXPECT_EQ(LoadString(IDS_APP_TITLE), "Linkweir");
+    CString filter = LoadString(IDS_FILE_FILTER);
     EXPECT_EQ(filter, "HTML Files(*.HTM)|*.htm|Text Files(*.TXT)|*.txt|All Files (*.*)|*.*|");
     EXPECT_EQ(filter.GetLength(), 68);
 

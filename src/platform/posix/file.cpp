@@ -1,9 +1,11 @@
 #include "platform/file.h"
 
+#include "platform/c_buffer.h"
+#include "platform/posix/file_system.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -15,17 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A write past the file-size limit must fail like a full disk instead of
-// ending the program. Set at every open rather than once, so that no other
-// code restoring the default can undo it.
-void IgnoreFileSizeSignal()
-{
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, nullptr);
-}
 
 int OpenFlags(UINT style)
 {
@@ -52,10 +43,8 @@ HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style)
     IgnoreFileSizeSignal();
     if (info) {
         info->nErrCode = 0;
-        size_t length = fileName ? strnlen(fileName, sizeof info->szPathName - 1) : 0;
-        if (length > 0)
-            std::memcpy(info->szPathName, fileName, length);
-        info->szPathName[length] = '\0';
+        std::string_view name = fileName ? std::string_view(fileName, strnlen(fileName, sizeof info->szPathName)) : "";
+        CopyCut(name, info->szPathName, sizeof info->szPathName);
     }
 
     int fd = -1;

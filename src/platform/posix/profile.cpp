@@ -1,9 +1,12 @@
 #include "platform/profile.h"
 
+#include "platform/c_buffer.h"
+#include "platform/cstring.h"
+#include "platform/posix/file_system.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -45,14 +48,7 @@ std::string_view TrimBlanks(std::string_view text)
     return text;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; };
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return fold(static_cast<unsigned char>(x)) == fold(static_cast<unsigned char>(y));
-           });
-}
+bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareNoCase(a, b) == 0; }
 
 // The end of the line that starts at `start`: where it begins and how long it is.
 std::pair<size_t, size_t> LineEndAfter(std::string_view content, size_t start)
@@ -295,14 +291,6 @@ bool WriteAll(int fd, std::string_view data)
     return true;
 }
 
-std::string DirectoryOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string WithoutTrailingSlashes(std::string path)
 {
     while (!path.empty() && path.back() == '/')
@@ -332,16 +320,6 @@ void MakeDirectories(const std::string& path)
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
         mkdir(path.substr(0, slash).c_str(), 0700);
     mkdir(path.c_str(), 0700);
-}
-
-// Reset at every write rather than once, so that no other code restoring the
-// default can turn a file-size limit back into a fatal signal.
-void IgnoreFileSizeSignal()
-{
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 // The file a rewrite of `path` replaces: `path` itself, or where a symbolic
@@ -484,10 +462,7 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
         value = FindValue(SplitLines(content), TrimBlanks(section), TrimBlanks(key));
     std::string_view result = value ? std::string_view(*value) : std::string_view(defaultValue ? defaultValue : "");
 
-    size_t count = std::min(result.size(), static_cast<size_t>(size) - 1);
-    std::memcpy(buffer, result.data(), count);
-    buffer[count] = '\0';
-    return static_cast<int>(count);
+    return static_cast<int>(CopyCut(result, buffer, static_cast<size_t>(size)));
 }
 
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)

@@ -1,8 +1,11 @@
+// Start-up on Qt: the command line, the platform and display Qt is to use,
+// the application object, and then the program's own start.
+
 #include "platform/app.h"
+#include "platform/complaints.h"
 #include "platform/instance.h"
 #include "platform/qt/command_line.h"
 #include "platform/qt/icons.h"
-#include "platform/qt/registry.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -14,69 +17,6 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
-
-namespace qtbackend {
-
-static bool g_loopRunning = false;
-bool MessageLoopRunning() { return g_loopRunning; }
-
-}
-
-static CWinApp*& CurrentApp()
-{
-    static CWinApp* app = nullptr;
-    return app;
-}
-
-static int& QuitCode()
-{
-    static int code = 0;
-    return code;
-}
-
-BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-    ON_COMMAND(ID_APP_EXIT, OnAppExit)
-END_MESSAGE_MAP()
-
-CWinApp::CWinApp(LPCSTR appName)
-    : m_pszAppName(appName)
-{
-    CurrentApp() = this;
-}
-
-CWinApp::~CWinApp()
-{
-    if (CurrentApp() == this)
-        CurrentApp() = nullptr;
-}
-
-BOOL CWinApp::InitInstance() { return TRUE; }
-
-int CWinApp::ExitInstance() { return QuitCode(); }
-
-int CWinApp::Run()
-{
-    qtbackend::g_loopRunning = true;
-    QuitCode() = QApplication::exec();
-    qtbackend::g_loopRunning = false;
-    return ExitInstance();
-}
-
-void CWinApp::OnAppExit()
-{
-    if (m_pMainWnd)
-        SendMessage(m_pMainWnd->m_hWnd, WM_CLOSE, 0, 0);
-}
-
-CWinApp* AfxGetApp() { return CurrentApp(); }
-
-HINSTANCE AfxGetInstanceHandle() { return 1; }
-
-CWnd* AfxGetMainWnd()
-{
-    CWinApp* app = CurrentApp();
-    return app ? app->m_pMainWnd : nullptr;
-}
 
 static bool g_starting = false;
 static QString g_firstStartupComplaint; // Qt's own first word on why its platform did not come up
@@ -102,9 +42,7 @@ static void StartupMessageHandler(QtMsgType type, const QMessageLogContext& cont
         // Qt gives up when its platform cannot start; say which one and why
         // in one line instead of aborting with a core dump.
         QString why = g_firstStartupComplaint.isEmpty() ? message.section(u'\n', 0, 0) : g_firstStartupComplaint;
-        std::fprintf(stderr, "linkweir: cannot start on the Qt platform %s: %s\n", qPrintable(ChosenPlatform()),
-            qPrintable(why.simplified()));
-        std::fflush(stderr);
+        Complain("cannot start on the Qt platform %s: %s", qPrintable(ChosenPlatform()), qPrintable(why.simplified()));
         std::_Exit(1);
     }
     bool aboutTheDisplay = (context.category && QLatin1String(context.category).startsWith(QLatin1String("qt.qpa")))
@@ -151,6 +89,7 @@ private:
 
 int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv)
 {
+    SetProgramName(argc > 0 ? argv[0] : nullptr);
     UseResources(resources);
     if (std::optional<int> answered = qtbackend::AnswerCommandLine(argc, argv))
         return *answered;
@@ -159,7 +98,7 @@ int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char
     const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     if (!platform || !*platform) {
         if ((!display || !*display) && (!waylandDisplay || !*waylandDisplay)) {
-            std::fprintf(stderr, "linkweir: no display available; run it inside an X11 or Wayland desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+            Complain("no display available; run it inside an X11 or Wayland desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set)");
             return 1;
         }
         // Where there is an X server (XWayland too) the window stays on X11:

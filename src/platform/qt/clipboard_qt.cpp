@@ -3,6 +3,7 @@
 // one applies (the offscreen platform of the tests, for one).
 
 #include "platform/clipboard_backend.h"
+#include "platform/complaints.h"
 #include "platform/wayland/wayland_clipboard.h"
 #include "platform/x11/x11_clipboard.h"
 
@@ -13,7 +14,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -155,7 +155,7 @@ std::unique_ptr<Backend> MakeBackend(EventLoop& loop)
     if (onX11)
         return std::make_unique<QtClipboardBackend>(loop);
     const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "linkweir: background capture is not available on this desktop: %s, and %s\n", whyNotWayland.c_str(),
+    Complain("background capture is not available on this desktop: %s, and %s", whyNotWayland.c_str(),
         display && *display ? "the X server named by DISPLAY cannot be reached" : "there is no X server to watch instead (DISPLAY is not set)");
     return std::make_unique<DeafBackend>();
 }

@@ -1,11 +1,12 @@
 #include "platform/controls.h"
+
+#include "platform/c_buffer.h"
 #include "platform/qt/registry.h"
 #include "platform/qt/widgets.h"
 
 #include <QCheckBox>
 
 #include <climits>
-#include <cstring>
 
 using namespace qtbackend;
 
@@ -233,11 +234,7 @@ int CComboBox::GetLBText(int index, LPSTR buffer, int size) const
     ComboBoxWidget* combo = Combo(m_hWnd);
     if (!combo || index < 0 || index >= combo->count() || !buffer || size <= 0)
         return CB_ERR;
-    std::string item = combo->ItemBytes(index);
-    size_t copied = std::min(item.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, item.data(), copied);
-    buffer[copied] = '\0';
-    return static_cast<int>(copied);
+    return static_cast<int>(CopyCut(combo->ItemBytes(index), buffer, static_cast<size_t>(size)));
 }
 
 void CComboBox::GetLBText(int index, CString& text) const

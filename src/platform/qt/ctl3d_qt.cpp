@@ -1,34 +1,24 @@
-#include "platform/ctl3d.h"
+// The 3-D look on Qt: one style that draws raised faces and sunken fields
+// for every widget.
+
+#include "platform/toolkit.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 
-#include <optional>
-
 namespace {
 
-constexpr WORD kLibraryVersion = 0x0231;
-
-struct LookState {
-    std::optional<WORD> reportedVersion;
-    Ctl3dCallListener listener;
-    HINSTANCE registered = 0;
-    bool subclassed = false;
+struct Look {
+    bool on = false;
     QString previousStyle;
 };
 
-LookState& State()
+Look& State()
 {
-    static LookState state;
-    return state;
-}
-
-void Tell(LPCSTR call)
-{
-    if (State().listener)
-        State().listener(call);
+    static Look look;
+    return look;
 }
 
 bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
@@ -48,52 +38,26 @@ void SetStyleKeepingPalette(QStyle* style)
 
 }
 
-WORD Ctl3dGetVer()
+bool toolkit::Put3dLookOn()
 {
-    Tell("Ctl3dGetVer");
-    return State().reportedVersion.value_or(kLibraryVersion);
-}
-
-BOOL Ctl3dRegister(HINSTANCE instance)
-{
-    Tell("Ctl3dRegister");
-    if (!instance)
-        return FALSE;
-    State().registered = instance;
-    return TRUE;
-}
-
-BOOL Ctl3dAutoSubclass(HINSTANCE instance)
-{
-    Tell("Ctl3dAutoSubclass");
-    LookState& state = State();
-    if (!instance || instance != state.registered || !HaveWidgets())
-        return FALSE;
-    if (!state.subclassed) {
-        state.previousStyle = QApplication::style()->name();
-        // One style draws the raised faces and sunken fields for every
-        // widget; the colours stay the desktop's, light or dark.
+    Look& look = State();
+    if (!HaveWidgets())
+        return false;
+    if (!look.on) {
+        look.previousStyle = QApplication::style()->name();
+        // The colours stay the desktop's, light or dark.
         SetStyleKeepingPalette(QStyleFactory::create(QStringLiteral("Fusion")));
-        state.subclassed = true;
+        look.on = true;
     }
-    return TRUE;
+    return true;
 }
 
-BOOL Ctl3dUnregister(HINSTANCE instance)
+void toolkit::Take3dLookOff()
 {
-    Tell("Ctl3dUnregister");
-    LookState& state = State();
-    if (!instance || instance != state.registered)
-        return FALSE;
-    if (state.subclassed && HaveWidgets()) {
-        if (QStyle* previous = QStyleFactory::create(state.previousStyle))
+    Look& look = State();
+    if (look.on && HaveWidgets()) {
+        if (QStyle* previous = QStyleFactory::create(look.previousStyle))
             SetStyleKeepingPalette(previous);
     }
-    state.subclassed = false;
-    state.registered = 0;
-    return TRUE;
+    look.on = false;
 }
-
-void SetCtl3dReportedVersion(WORD version) { State().reportedVersion = version; }
-void ResetCtl3dReportedVersion() { State().reportedVersion.reset(); }
-void SetCtl3dCallListener(Ctl3dCallListener listener) { State().listener = std::move(listener); }

@@ -1,9 +1,14 @@
+// Dialogs made from their templates, in four steps: the frame, its menu bar,
+// the controls, and the tab order.
+
 #include "platform/qt/dialog_builder.h"
 
 #include "platform/qt/icons.h"
 #include "platform/qt/registry.h"
 #include "platform/qt/widgets.h"
 #include "platform/resources.h"
+#include "platform/toolkit.h"
+#include "platform/window.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -15,54 +20,29 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <vector>
+
+using windowing::WindowKind;
+using windowing::WindowRecord;
+
 namespace qtbackend {
 
-QSize DialogBaseUnits(const QFont& font)
+DialogBaseUnits DialogBaseUnitsOf(const QFont& font)
 {
     QFontMetrics metrics(font);
     int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return QSize((letters / 26 + 1) / 2, metrics.height());
+    return { (letters / 26 + 1) / 2, metrics.height() };
 }
 
-static int Scale(int value, int numerator, int denominator)
+QRect DialogUnitsToRect(DialogBaseUnits base, int x, int y, int width, int height)
 {
-    // Rounded like the old platform's MulDiv.
-    long long product = static_cast<long long>(value) * numerator;
-    return static_cast<int>((product + (product >= 0 ? denominator / 2 : -denominator / 2)) / denominator);
+    RECT pixels = DialogUnitsToPixels(base, x, y, width, height);
+    return QRect(pixels.left, pixels.top, pixels.right - pixels.left, pixels.bottom - pixels.top);
 }
 
-QRect DialogUnitsToPixels(const QSize& base, int x, int y, int width, int height)
-{
-    return QRect(Scale(x, base.width(), 4), Scale(y, base.height(), 8),
-        Scale(width, base.width(), 4), Scale(height, base.height(), 8));
-}
+namespace {
 
-// "Curren&t HTML File" is read out as "Current HTML File"; "&&" stands for
-// an ampersand.
-static QString WithoutMnemonic(const QString& text)
-{
-    QString plain;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size())
-            ++i;
-        plain += text[i];
-    }
-    return plain;
-}
-
-// A combo box's edit field and drop-down list are heard on their own, so
-// they carry its name too.
-static void Name(QWidget* control, const QString& name)
-{
-    control->setAccessibleName(name);
-    if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        if (combo->lineEdit())
-            combo->lineEdit()->setAccessibleName(name);
-        combo->view()->setAccessibleName(name);
-    }
-}
-
-static Qt::WindowFlags FlagsFor(DWORD style)
+Qt::WindowFlags FlagsFor(DWORD style)
 {
     Qt::WindowFlags flags = Qt::CustomizeWindowHint;
     flags |= (style & WS_MINIMIZEBOX) ? Qt::Window : Qt::Dialog;
@@ -77,7 +57,93 @@ static Qt::WindowFlags FlagsFor(DWORD style)
     return flags;
 }
 
-static QWidget* MakeControl(const DialogItem& item, QWidget* client)
+// The frame, entered in the window table; null when no handle is left.
+DialogWidget* MakeDialogFrame(const DialogTemplate& dialog, CWnd* object, HWND owner)
+{
+    auto* frame = new DialogWidget(Widget(owner), FlagsFor(dialog.style));
+    frame->setWindowTitle(Decode(dialog.caption ? dialog.caption : ""));
+    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    WindowRecord record;
+    record.kind = WindowKind::TopLevel;
+    record.owner = owner;
+    record.object = object;
+    HWND handle = windowing::Register(record);
+    if (!handle) {
+        delete frame;
+        return nullptr;
+    }
+    frame->handle = handle;
+    BindWidget(handle, frame);
+    return frame;
+}
+
+// The menu bar across the top of the frame, each item sending its command
+// to the dialog. Returns its height, 0 when the dialog has no menu.
+int AddMenuBar(DialogWidget* frame, const DialogTemplate& dialog, DialogBaseUnits base)
+{
+    const MenuResource* menu = dialog.menuId ? FindMenu(dialog.menuId) : nullptr;
+    if (!menu)
+        return 0;
+    auto* bar = new QMenuBar(frame);
+    HWND handle = frame->handle;
+    for (int i = 0; i < menu->itemCount; ++i) {
+        const MenuItem& popup = menu->items[i];
+        if (popup.commandId != 0)
+            continue;
+        QMenu* submenu = bar->addMenu(Decode(popup.text));
+        for (int j = 1; j <= popup.popupItemCount && i + j < menu->itemCount; ++j) {
+            const MenuItem& item = menu->items[i + j];
+            QAction* action = submenu->addAction(Decode(item.text));
+            int command = item.commandId;
+            QObject::connect(action, &QAction::triggered, bar, [handle, command] {
+                SendMessage(handle, WM_COMMAND, static_cast<WPARAM>(command), 0);
+            });
+        }
+        i += popup.popupItemCount;
+    }
+    int height = bar->sizeHint().height();
+    bar->setGeometry(0, 0, DialogUnitsToRect(base, 0, 0, dialog.width, 0).width(), height);
+    return height;
+}
+
+// The area below the menu bar that holds the controls. The frame takes its
+// fixed size from it and its place from the template.
+QWidget* AddClientArea(DialogWidget* frame, const DialogTemplate& dialog, DialogBaseUnits base, int menuHeight)
+{
+    auto* client = new QWidget(frame);
+    QRect area = DialogUnitsToRect(base, 0, 0, dialog.width, dialog.height);
+    client->setGeometry(0, menuHeight, area.width(), area.height());
+    frame->setFixedSize(area.width(), area.height() + menuHeight);
+    frame->move(DialogUnitsToRect(base, dialog.x, dialog.y, 0, 0).topLeft());
+    return client;
+}
+
+// "Curren&t HTML File" is read out as "Current HTML File"; "&&" stands for
+// an ampersand.
+QString WithoutMnemonic(const QString& text)
+{
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        plain += text[i];
+    }
+    return plain;
+}
+
+// A combo box's edit field and drop-down list are heard on their own, so
+// they carry its name too.
+void Name(QWidget* control, const QString& name)
+{
+    control->setAccessibleName(name);
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        if (combo->lineEdit())
+            combo->lineEdit()->setAccessibleName(name);
+        combo->view()->setAccessibleName(name);
+    }
+}
+
+QWidget* MakeControl(const DialogItem& item, QWidget* client)
 {
     QString text = item.text ? Decode(item.text) : QString();
     switch (item.kind) {
@@ -112,83 +178,51 @@ static QWidget* MakeControl(const DialogItem& item, QWidget* client)
     return nullptr;
 }
 
-static void AddMenu(QMenuBar* bar, const MenuResource& menu, HWND dialog)
+bool TakesFocus(const DialogItem& item) { return item.kind != ControlKind::Label && item.kind != ControlKind::Icon; }
+
+void PlaceControl(QWidget* widget, const DialogItem& item, DialogBaseUnits base)
 {
-    for (int i = 0; i < menu.itemCount; ++i) {
-        const MenuItem& popup = menu.items[i];
-        if (popup.commandId != 0)
-            continue;
-        QMenu* submenu = bar->addMenu(Decode(popup.text));
-        for (int j = 1; j <= popup.popupItemCount && i + j < menu.itemCount; ++j) {
-            const MenuItem& item = menu.items[i + j];
-            QAction* action = submenu->addAction(Decode(item.text));
-            int command = item.commandId;
-            QObject::connect(action, &QAction::triggered, bar, [dialog, command] {
-                SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(command), 0);
-            });
-        }
-        i += popup.popupItemCount;
-    }
+    QRect geometry = DialogUnitsToRect(base, item.x, item.y, item.width, item.height);
+    if (item.kind == ControlKind::ComboBox)
+        geometry.setHeight(widget->sizeHint().height()); // the height given includes the dropped list
+    if (item.kind == ControlKind::Icon)
+        geometry.setSize(IconPixmap(item.iconId).size()); // an icon shows at its own size
+    widget->setGeometry(geometry);
+    if (TakesFocus(item))
+        widget->setFocusPolicy((item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    if (item.style & WS_DISABLED)
+        widget->setEnabled(false);
 }
 
-HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
+void RegisterControl(QWidget* widget, const DialogItem& item, HWND dialog)
 {
-    WindowRecord* ownerRecord = Find(owner);
-    QWidget* ownerWidget = ownerRecord ? ownerRecord->widget.data() : nullptr;
-    auto* frame = new DialogWidget(ownerWidget, FlagsFor(dialog.style));
-    frame->setWindowTitle(Decode(dialog.caption ? dialog.caption : ""));
-    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    WindowRecord control;
+    control.kind = WindowKind::Control;
+    control.controlKind = item.kind;
+    control.tabStop = TakesFocus(item) && (item.style & WS_TABSTOP);
+    control.parent = dialog;
+    control.id = item.id;
+    HWND handle = windowing::Register(control);
+    if (!handle)
+        return;
+    BindWidget(handle, widget);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        QObject::connect(button, &QAbstractButton::clicked, button, [handle] { windowing::Notify(handle, BN_CLICKED); });
+}
 
-    // The template's font is not on this desktop; its metrics come from the
-    // desktop's own dialog font instead.
-    QSize base = DialogBaseUnits(QApplication::font(frame));
-
-    WindowRecord record;
-    record.kind = WindowKind::TopLevel;
-    record.owner = owner;
-    record.object = object;
-    record.widget = frame;
-    HWND handle = Register(record);
-    if (!handle) {
-        delete frame;
-        return 0;
-    }
-    frame->handle = handle;
-
-    int menuHeight = 0;
-    if (dialog.menuId) {
-        if (const MenuResource* menu = FindMenu(dialog.menuId)) {
-            auto* bar = new QMenuBar(frame);
-            AddMenu(bar, *menu, handle);
-            menuHeight = bar->sizeHint().height();
-            bar->setGeometry(0, 0, DialogUnitsToPixels(base, 0, 0, dialog.width, 0).width(), menuHeight);
-        }
-    }
-    auto* client = new QWidget(frame);
-    QRect clientRect = DialogUnitsToPixels(base, 0, 0, dialog.width, dialog.height);
-    client->setGeometry(0, menuHeight, clientRect.width(), clientRect.height());
-    frame->setFixedSize(clientRect.width(), clientRect.height() + menuHeight);
-    QRect position = DialogUnitsToPixels(base, dialog.x, dialog.y, 0, 0);
-    frame->move(position.topLeft());
-
-    QWidget* previousFocusable = nullptr;
+// Every control where the template puts it, entered in the window table.
+// A label names the control after it, for its mnemonic and for screen
+// readers. Returns the controls Tab stops at, in the template's order.
+std::vector<QWidget*> AddControls(QWidget* client, const DialogTemplate& dialog, DialogBaseUnits base, HWND handle)
+{
+    std::vector<QWidget*> tabStops;
     QLabel* labelWaitingForBuddy = nullptr;
     for (int i = 0; i < dialog.itemCount; ++i) {
         const DialogItem& item = dialog.items[i];
         QWidget* widget = MakeControl(item, client);
         if (!widget)
             continue;
-        QRect geometry = DialogUnitsToPixels(base, item.x, item.y, item.width, item.height);
-        if (item.kind == ControlKind::ComboBox)
-            geometry.setHeight(widget->sizeHint().height()); // the height given includes the dropped list
-        if (item.kind == ControlKind::Icon)
-            geometry.setSize(IconPixmap(item.iconId).size()); // an icon shows at its own size
-        widget->setGeometry(geometry);
-        bool focusable = (item.style & WS_TABSTOP) != 0;
-        if (item.kind != ControlKind::Label && item.kind != ControlKind::Icon)
-            widget->setFocusPolicy(focusable ? Qt::StrongFocus : Qt::ClickFocus);
-        if (item.style & WS_DISABLED)
-            widget->setEnabled(false);
+        PlaceControl(widget, item, base);
         if (labelWaitingForBuddy && item.kind != ControlKind::Label) {
             labelWaitingForBuddy->setBuddy(widget);
             Name(widget, WithoutMnemonic(labelWaitingForBuddy->text()));
@@ -202,24 +236,34 @@ HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
         }
         if (item.kind == ControlKind::Label)
             labelWaitingForBuddy = static_cast<QLabel*>(widget);
-        if (focusable) {
-            if (previousFocusable)
-                QWidget::setTabOrder(previousFocusable, widget);
-            previousFocusable = widget;
-        }
-
-        WindowRecord control;
-        control.kind = WindowKind::Control;
-        control.controlKind = item.kind;
-        control.parent = handle;
-        control.id = item.id;
-        control.widget = widget;
-        HWND controlHandle = Register(control);
-        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            QObject::connect(button, &QAbstractButton::clicked, button, [controlHandle] { Notify(controlHandle, BN_CLICKED); });
-        }
+        if (item.style & WS_TABSTOP)
+            tabStops.push_back(widget);
+        RegisterControl(widget, item, handle);
     }
-    return handle;
+    return tabStops;
 }
 
+void SetTabOrder(const std::vector<QWidget*>& tabStops)
+{
+    for (size_t i = 1; i < tabStops.size(); ++i)
+        QWidget::setTabOrder(tabStops[i - 1], tabStops[i]);
+}
+
+}
+
+}
+
+HWND toolkit::BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
+{
+    using namespace qtbackend;
+    DialogWidget* frame = MakeDialogFrame(dialog, object, owner);
+    if (!frame)
+        return 0;
+    // The template's font is not on this desktop; its metrics come from the
+    // desktop's own dialog font instead.
+    DialogBaseUnits base = DialogBaseUnitsOf(QApplication::font(frame));
+    int menuHeight = AddMenuBar(frame, dialog, base);
+    QWidget* client = AddClientArea(frame, dialog, base, menuHeight);
+    SetTabOrder(AddControls(client, dialog, base, frame->handle));
+    return frame->handle;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-// Builds a dialog's window and controls from its template.
+// The measure of a dialog's font that its template's units scale with.
+// toolkit::BuildDialog (platform/toolkit.h) makes dialogs from templates.
+// Private to the Qt backend.
 
-#include "platform/dialog_template.h"
-#include "platform/window.h"
+#include "platform/dialog_units.h"
 
 #include <QRect>
-#include <QSize>
 
 class QFont;
 
@@ -14,11 +14,7 @@ namespace qtbackend {
 
 // Dialog base units of a font, measured the way the old window system did:
 // the average width of the letters a-z and A-Z, and the font's height.
-QSize DialogBaseUnits(const QFont& font);
-QRect DialogUnitsToPixels(const QSize& baseUnits, int x, int y, int width, int height);
-
-// Creates the window (hidden) with its controls and registers them; returns
-// its handle, 0 on failure.
-HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner);
+DialogBaseUnits DialogBaseUnitsOf(const QFont& font);
+QRect DialogUnitsToRect(DialogBaseUnits base, int x, int y, int width, int height);
 
 }

@@ -1,6 +1,10 @@
 #include "platform/file_dialog.h"
+
+#include "platform/c_buffer.h"
+#include "platform/posix/file_system.h"
 #include "platform/qt/message_box_qt.h"
 #include "platform/qt/registry.h"
+#include "platform/test_hooks.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +12,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
-#include <algorithm>
 #include <cstring>
 
 #include <unistd.h>
@@ -41,14 +44,6 @@ static std::vector<std::pair<std::string, std::string>> FiltersOf(LPCSTR list)
 static std::string CurrentDirectory()
 {
     return QFile::encodeName(QDir::currentPath()).toStdString();
-}
-
-static std::string DirectoryOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 static QString FromBytes(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
@@ -176,8 +171,7 @@ private:
 // becomes the filter in use.
 static std::optional<std::string> RunDialog(const FileDialogRequest& request, LPCSTR title, int& filterIndex)
 {
-    WindowRecord* owner = Find(request.owner);
-    OpenFileDialog dialog(owner && owner->widget ? owner->widget->window() : nullptr, request.owner, request.flags);
+    OpenFileDialog dialog(OwnerWindow(request.owner), request.owner, request.flags);
     // The toolkit's own dialog looks and behaves the same on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -211,13 +205,6 @@ static std::optional<std::string> RunDialog(const FileDialogRequest& request, LP
     return ToBytes(dialog.Chosen());
 }
 
-static void CopyCut(LPSTR buffer, DWORD size, const std::string& text)
-{
-    size_t count = std::min(text.size(), static_cast<size_t>(size) - 1);
-    std::memcpy(buffer, text.data(), count);
-    buffer[count] = '\0';
-}
-
 BOOL GetOpenFileName(OPENFILENAME* ofn)
 {
     if (!ofn || ofn->lStructSize != sizeof(OPENFILENAME) || !ofn->lpstrFile || ofn->nMaxFile == 0)
@@ -238,9 +225,9 @@ BOOL GetOpenFileName(OPENFILENAME* ofn)
     if (!path || path->empty() || path->size() >= ofn->nMaxFile)
         return FALSE;
 
-    CopyCut(ofn->lpstrFile, ofn->nMaxFile, *path);
+    CopyCut(*path, ofn->lpstrFile, ofn->nMaxFile);
     if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0)
-        CopyCut(ofn->lpstrFileTitle, ofn->nMaxFileTitle, path->substr(path->rfind('/') + 1));
+        CopyCut(path->substr(path->rfind('/') + 1), ofn->lpstrFileTitle, ofn->nMaxFileTitle);
     if (filterCount > 0)
         ofn->nFilterIndex = static_cast<DWORD>(filterIndex);
     if (!(ofn->Flags & OFN_NOCHANGEDIR)) {

@@ -1,8 +1,7 @@
-#include "platform/paint.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/registry.h"
 #include "platform/resources.h"
-#include "platform/window.h"
+#include "platform/toolkit.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -58,23 +57,11 @@ QIcon ProgramIconSet()
 
 }
 
-// A device context here is simply the handle of the window it paints.
-HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
+bool toolkit::SetWindowIcon(HWND handle, HICON icon)
 {
-    if (paint)
-        paint->hdc = window;
-    return window;
-}
-
-void EndPaint(HWND, const PAINTSTRUCT*) { }
-
-// On today's desktops a minimised window shows its icon in the task bar
-// rather than drawing it; drawing the icon therefore sets it as the window's.
-BOOL DrawIcon(HDC dc, int, int, HICON icon)
-{
-    qtbackend::WindowRecord* record = qtbackend::Find(dc);
-    if (!record || !record->widget || !icon)
-        return FALSE;
-    record->widget->setWindowIcon(qtbackend::IconSet(icon));
-    return TRUE;
+    QWidget* window = qtbackend::Widget(handle);
+    if (!window)
+        return false;
+    window->setWindowIcon(qtbackend::IconSet(icon));
+    return true;
 }

@@ -1,8 +1,9 @@
 #include "platform/instance.h"
 
+#include "platform/posix/instance_guard.h"
 #include "platform/posix/show_request.h"
 #include "platform/qt/registry.h"
-#include "platform/qt/running_copy.h"
+#include "platform/toolkit.h"
 #include "platform/window.h"
 
 #include <QEventLoop>
@@ -11,68 +12,45 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <map>
 #include <memory>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 using namespace qtbackend;
+using namespace windowing;
 
 // The conversation between copies. On connecting, the running copy sends a
-// greeting: the line "linkweir-windows 1", one line per top-level window
-// caption, and an empty line. The later copy may then send one request (see
-// platform/posix/show_request.h), which the running copy answers with "done"
-// or "none" and a newline before it hangs up. Anything else ends the
-// conversation without an answer.
+// greeting: its greeting line (see platform/posix/instance_guard.h), one
+// line per top-level window caption, and an empty line. The later copy may
+// then send one request (see platform/posix/show_request.h), which the
+// running copy answers with "done" or "none" and a newline before it hangs
+// up. Anything else ends the conversation without an answer.
 namespace {
 
-const QByteArray kGreeting = "linkweir-windows 1\n";
 constexpr qsizetype kMostGreetingBytes = 64 * 1024;
 constexpr int kMostConversations = 8;
 constexpr int kConversationMilliseconds = 3000;
 constexpr int kAnswerMilliseconds = 2000;
 
-bool IsPrivateDirectory(const std::string& path, bool followLink)
-{
-    struct stat info {};
-    int result = followLink ? stat(path.c_str(), &info) : lstat(path.c_str(), &info);
-    return result == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
-}
-
-std::string SafeFileName(const std::string& name)
-{
-    std::string safe;
-    for (char c : name) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-        safe += plain ? static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) : '_';
-    }
-    return safe.empty() || safe[0] == '.' ? "copy" + safe : safe;
-}
-
 HWND LocalTopLevelWindow(const std::string& caption)
 {
     for (HWND handle : TopLevelWindows()) {
-        WindowRecord* record = Find(handle);
-        if (record->widget && !record->destroying && Encode(record->widget->windowTitle()) == caption)
+        QWidget* widget = Widget(handle);
+        if (widget && !Find(handle)->destroying && Encode(widget->windowTitle()) == caption)
             return handle;
     }
     return 0;
 }
 
-QByteArray GreetingFor()
+QByteArray GreetingFrom(const QByteArray& greetingLine)
 {
-    QByteArray text = kGreeting;
+    QByteArray text = greetingLine;
     for (HWND handle : TopLevelWindows()) {
-        WindowRecord* record = Find(handle);
-        if (!record->widget || record->destroying)
+        QWidget* widget = Widget(handle);
+        if (!widget || Find(handle)->destroying)
             continue;
-        QByteArray caption = record->widget->windowTitle().toUtf8();
+        QByteArray caption = widget->windowTitle().toUtf8();
         if (!CanAskFor(std::string_view(caption.constData(), static_cast<size_t>(caption.size()))))
             continue;
         text += caption + '\n';
@@ -80,16 +58,7 @@ QByteArray GreetingFor()
     return text + '\n';
 }
 
-bool PeerIsThisUser(QLocalSocket* socket)
-{
-    struct ucred peer {};
-    socklen_t size = sizeof peer;
-    if (getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
-        return false;
-    return peer.uid == geteuid();
-}
-
-void Converse(QLocalSocket* socket)
+void Converse(QLocalSocket* socket, const QByteArray& greetingLine)
 {
     auto reader = std::make_shared<ShowRequestReader>();
     auto* deadline = new QTimer(socket);
@@ -119,7 +88,7 @@ void Converse(QLocalSocket* socket)
         socket->disconnectFromServer();
     });
     deadline->start(kConversationMilliseconds);
-    socket->write(GreetingFor());
+    socket->write(GreetingFrom(greetingLine));
 }
 
 // What a later copy gets from the running one: its greeting, and the answer
@@ -129,7 +98,7 @@ struct Exchange {
     std::string answer;
 };
 
-Exchange Talk(const std::string& socketPath, const std::string& request)
+Exchange Talk(const std::string& socketPath, const QByteArray& greetingLine, const std::string& request)
 {
     Exchange exchange;
     QLocalSocket socket;
@@ -145,15 +114,15 @@ Exchange Talk(const std::string& socketPath, const std::string& request)
     QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
         received += socket.readAll();
         if (greetingEnd < 0) {
-            if (!received.startsWith(kGreeting.left(std::min(received.size(), kGreeting.size()))) || received.size() > kMostGreetingBytes) {
+            if (!received.startsWith(greetingLine.left(std::min(received.size(), greetingLine.size()))) || received.size() > kMostGreetingBytes) {
                 finish();
                 return;
             }
-            qsizetype end = received.indexOf("\n\n", kGreeting.size() - 1);
+            qsizetype end = received.indexOf("\n\n", greetingLine.size() - 1);
             if (end < 0)
                 return;
             greetingEnd = end + 2;
-            for (const QByteArray& caption : received.mid(kGreeting.size(), end + 1 - kGreeting.size()).split('\n')) {
+            for (const QByteArray& caption : received.mid(greetingLine.size(), end + 1 - greetingLine.size()).split('\n')) {
                 if (!caption.isEmpty())
                     exchange.captions.push_back(caption.toStdString());
             }
@@ -199,6 +168,7 @@ std::vector<RunningCopy::Channel*>& ChannelsToOthers()
 
 struct RunningCopy::Channel {
     std::string name;
+    QByteArray greetingLine;
     std::string socketPath;
     int lockFile = -1;
     bool claimed = false;
@@ -212,15 +182,15 @@ struct RunningCopy::Channel {
         server->setSocketOptions(QLocalServer::UserAccessOption);
         server->setMaxPendingConnections(kMostConversations);
         QLocalServer* listening = server.get();
-        QObject::connect(listening, &QLocalServer::newConnection, listening, [listening] {
+        QObject::connect(listening, &QLocalServer::newConnection, listening, [listening, greeting = greetingLine] {
             while (QLocalSocket* socket = listening->nextPendingConnection()) {
                 int open = static_cast<int>(listening->findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly).size());
-                if (open > kMostConversations || !PeerIsThisUser(socket)) {
+                if (open > kMostConversations || !PeerIsThisUser(static_cast<int>(socket->socketDescriptor()))) {
                     socket->abort();
                     socket->deleteLater();
                     continue;
                 }
-                Converse(socket);
+                Converse(socket, greeting);
             }
         });
         if (!server->listen(QString::fromStdString(socketPath)))
@@ -228,21 +198,11 @@ struct RunningCopy::Channel {
     }
 };
 
-std::string PrivateRuntimeDirectory(const std::string& name)
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/' && IsPrivateDirectory(runtime, true))
-        return runtime;
-    std::string own = "/tmp/" + SafeFileName(name) + "-" + std::to_string(geteuid());
-    if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    return IsPrivateDirectory(own, false) ? own : std::string();
-}
-
 RunningCopy::RunningCopy(const std::string& name)
     : m_channel(std::make_unique<Channel>())
 {
     m_channel->name = name;
+    m_channel->greetingLine = QByteArray::fromStdString(GreetingLine(name));
 }
 
 RunningCopy::~RunningCopy()
@@ -274,18 +234,12 @@ BOOL RunningCopy::Claim()
         channel.claimed = true;
         return TRUE;
     }
-    std::string base = directory + "/" + SafeFileName(channel.name);
-    channel.socketPath = base + ".socket";
-    channel.lockFile = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (channel.lockFile >= 0 && flock(channel.lockFile, LOCK_EX | LOCK_NB) != 0) {
-        bool heldByAnother = errno == EWOULDBLOCK;
-        close(channel.lockFile);
-        channel.lockFile = -1;
-        if (heldByAnother) {
-            channel.anotherRuns = true;
-            ChannelsToOthers().push_back(&channel);
-            return FALSE;
-        }
+    MeetingFiles files = MeetingFilesIn(directory, channel.name);
+    channel.socketPath = files.socket;
+    if (TakeLock(files.lock, channel.lockFile) == LockState::HeldByAnother) {
+        channel.anotherRuns = true;
+        ChannelsToOthers().push_back(&channel);
+        return FALSE;
     }
     // Held, or no lock can be had at all: then this copy runs unguarded and
     // serves nobody, since it cannot tell whether another copy does.
@@ -303,7 +257,7 @@ HWND FindThrough(RunningCopy::Channel& channel, const std::string& caption)
 {
     if (!channel.anotherRuns || caption.empty())
         return 0;
-    Exchange exchange = Talk(channel.socketPath, {});
+    Exchange exchange = Talk(channel.socketPath, channel.greetingLine, {});
     if (std::find(exchange.captions.begin(), exchange.captions.end(), caption) == exchange.captions.end())
         return 0;
     for (auto& [handle, proxy] : Proxies()) {
@@ -322,7 +276,7 @@ HWND FindThrough(RunningCopy::Channel& channel, const std::string& caption)
 
 HWND RunningCopy::FindWindow(LPCSTR caption) { return caption ? FindThrough(*m_channel, caption) : 0; }
 
-namespace qtbackend {
+namespace toolkit {
 
 HWND FindRunningCopyWindow(LPCSTR caption)
 {
@@ -351,7 +305,7 @@ BOOL ShowRunningCopyWindow(HWND handle, int showCommand)
     Proxy& proxy = it->second;
     std::string request = FormatShowRequest({ showCommand, proxy.focusWanted, proxy.caption });
     proxy.focusWanted = false;
-    return Talk(proxy.channel->socketPath, request).answer == "done" ? TRUE : FALSE;
+    return Talk(proxy.channel->socketPath, proxy.channel->greetingLine, request).answer == "done" ? TRUE : FALSE;
 }
 
 }

@@ -2,6 +2,7 @@
 #include "platform/qt/message_box_qt.h"
 #include "platform/qt/registry.h"
 #include "platform/resources.h"
+#include "platform/test_hooks.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -58,9 +59,7 @@ static QMessageBox::Icon IconFor(UINT type)
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
-    WindowRecord* ownerRecord = Find(owner);
-    return MessageBoxOver(ownerRecord && ownerRecord->widget ? ownerRecord->widget->window() : nullptr,
-        owner, text, caption, type);
+    return MessageBoxOver(OwnerWindow(owner), owner, text, caption, type);
 }
 
 int qtbackend::MessageBoxOver(QWidget* parent, HWND owner, LPCSTR text, LPCSTR caption, UINT type)

@@ -1,88 +1,73 @@
 #include "platform/qt/registry.h"
 
+#include <QPointer>
+
 #include <map>
 
 namespace qtbackend {
 
-static std::map<HWND, WindowRecord>& Records()
+namespace {
+
+struct Bound {
+    QPointer<QWidget> widget;
+    QPointer<QWidget> pendingFocus;
+};
+
+std::map<HWND, Bound>& Widgets()
 {
-    static std::map<HWND, WindowRecord> records;
-    return records;
+    static std::map<HWND, Bound> widgets;
+    return widgets;
 }
 
-static HWND NextFreeHandle()
+Bound* Find(HWND handle)
 {
-    // Handles are 16-bit; 0 means "no window" and 0xFFFF is reserved, so
-    // neither is ever handed out.
-    static HWND next = 0x0100;
-    auto& records = Records();
-    for (int tries = 0; tries < 0xFFFF; ++tries) {
-        HWND candidate = next++;
-        if (next == 0xFFFF)
-            next = 0x0100;
-        if (candidate != 0 && candidate != 0xFFFF && !records.count(candidate))
-            return candidate;
-    }
-    return 0;
+    auto it = Widgets().find(handle);
+    return it == Widgets().end() ? nullptr : &it->second;
 }
 
-HWND Register(const WindowRecord& record)
-{
-    HWND handle = NextFreeHandle();
-    if (handle == 0)
-        return 0;
-    WindowRecord stored = record;
-    stored.handle = handle;
-    Records().emplace(handle, stored);
-    return handle;
 }
 
-void Unregister(HWND handle) { Records().erase(handle); }
+void BindWidget(HWND handle, QWidget* widget) { Widgets()[handle] = Bound { widget, nullptr }; }
 
-WindowRecord* Find(HWND handle)
+void ForgetWidget(HWND handle) { Widgets().erase(handle); }
+
+QWidget* Widget(HWND handle)
 {
-    auto& records = Records();
-    auto it = records.find(handle);
-    return it == records.end() ? nullptr : &it->second;
+    Bound* bound = Find(handle);
+    return bound ? bound->widget.data() : nullptr;
 }
 
 HWND HandleOf(const QWidget* widget)
 {
     if (!widget)
         return 0;
-    for (auto& [handle, record] : Records()) {
-        if (record.widget == widget)
+    for (auto& [handle, bound] : Widgets()) {
+        if (bound.widget == widget)
             return handle;
     }
     return 0;
 }
 
-std::vector<HWND> ChildrenOf(HWND parent)
+QWidget* OwnerWindow(HWND owner)
 {
-    std::vector<HWND> children;
-    for (auto& [handle, record] : Records()) {
-        if (record.kind == WindowKind::Control && record.parent == parent)
-            children.push_back(handle);
-    }
-    return children;
+    QWidget* widget = Widget(owner);
+    return widget ? widget->window() : nullptr;
 }
 
-std::vector<HWND> TopLevelWindows()
+void SetPendingFocus(HWND dialog, QWidget* control)
 {
-    std::vector<HWND> windows;
-    for (auto& [handle, record] : Records()) {
-        if (record.kind == WindowKind::TopLevel)
-            windows.push_back(handle);
-    }
-    return windows;
+    if (Bound* bound = Find(dialog))
+        bound->pendingFocus = control;
 }
 
-void Notify(HWND control, WORD code)
+QWidget* TakePendingFocus(HWND dialog)
 {
-    WindowRecord* record = Find(control);
-    if (!record || record->kind != WindowKind::Control)
-        return;
-    SendMessage(record->parent, WM_COMMAND, static_cast<WPARAM>(record->id), MAKELPARAM(control, code));
+    Bound* bound = Find(dialog);
+    if (!bound)
+        return nullptr;
+    QWidget* control = bound->pendingFocus;
+    bound->pendingFocus = nullptr;
+    return control;
 }
 
 QString Decode(std::string_view bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }

@@ -1,7 +1,7 @@
 #include "platform/qt/widgets.h"
 
-#include "platform/cstring.h"
 #include "platform/qt/registry.h"
+#include "platform/sorted_position.h"
 #include "platform/window.h"
 
 #include <QCloseEvent>
@@ -62,18 +62,7 @@ QVariant ByteListModel::data(const QModelIndex& index, int role) const
 
 int ByteListModel::SortedPosition(std::string_view text) const
 {
-    // A plain binary search: inserts at an index may have left the list out of
-    // order, which the standard algorithms do not allow for.
-    int low = 0;
-    int high = Count();
-    while (low < high) {
-        int middle = low + (high - low) / 2;
-        if (CompareNoCase(text, At(middle)) < 0)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return low;
+    return SortedInsertPosition(Count(), text, [this](int row) -> const std::string& { return At(row); });
 }
 
 void ByteListModel::Insert(int row, std::string text)
@@ -149,11 +138,11 @@ ListBoxWidget::ListBoxWidget(QWidget* parent, bool sorted, bool notify)
     if (notify) {
         connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
             if (m_programChanges == 0)
-                Notify(HandleOf(this), LBN_SELCHANGE);
+                windowing::Notify(HandleOf(this), LBN_SELCHANGE);
         });
         connect(this, &QAbstractItemView::doubleClicked, this, [this] {
             if (m_programChanges == 0)
-                Notify(HandleOf(this), LBN_DBLCLK);
+                windowing::Notify(HandleOf(this), LBN_DBLCLK);
         });
     }
 }
@@ -304,16 +293,7 @@ std::string ComboBoxWidget::ItemBytes(int index) const
 
 int ComboBoxWidget::SortedPosition(std::string_view text) const
 {
-    int low = 0;
-    int high = count();
-    while (low < high) {
-        int middle = (low + high) / 2;
-        if (CompareNoCase(text, ItemBytes(middle)) < 0)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return low;
+    return SortedInsertPosition(count(), text, [this](int index) { return ItemBytes(index); });
 }
 
 void ComboBoxWidget::InsertBytes(int index, const std::string& bytes)

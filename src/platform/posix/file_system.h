@@ -1,0 +1,15 @@
+#pragma once
+
+// What the file calls and the settings files share. Private to the
+// platform layer.
+
+#include <string>
+
+// The directory part of `path`: "." for a name without one, "/" for a name
+// in the root directory.
+std::string DirectoryOf(const std::string& path);
+
+// Makes a write past the file-size limit fail like a full disk instead of
+// ending the program. Called before writing rather than once, so that no
+// other code restoring the default can undo it.
+void IgnoreFileSizeSignal();

@@ -1,0 +1,85 @@
+#pragma once
+
+// What the platform's window code asks of the toolkit that puts its windows
+// on screen. Every window in the window table, but a running copy's, has one
+// widget there, found by the window's handle; a handle without one makes
+// these calls do nothing and answer false, zero or empty. Provided by the
+// toolkit's backend (platform/qt/). Private to the platform layer.
+
+#include "platform/dialog_template.h"
+#include "platform/types.h"
+
+#include <functional>
+#include <string>
+
+class CWnd;
+
+namespace toolkit {
+
+// A plain top-level window for `handle`, hidden.
+void MakeFrame(HWND handle, LPCSTR caption);
+// Makes a dialog's window from its template, hidden, with its menu and
+// controls, and enters them in the window table with `object` receiving the
+// dialog's messages. Returns the dialog's handle, 0 on failure.
+HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner);
+// Runs the dialog modally until EndModal; returns EndModal's result.
+int RunModal(HWND dialog);
+void EndModal(HWND dialog, int result);
+// Forgets the window's widget and deletes it once the current event is done.
+void DiscardWidget(HWND handle);
+
+bool IsVisible(HWND handle);
+bool IsMinimised(HWND handle);
+bool IsEnabled(HWND handle);
+// TRUE when the window was disabled before.
+BOOL Enable(HWND handle, bool enabled);
+// A top-level window's caption or a control's text, as bytes.
+std::string Text(HWND handle);
+void SetText(HWND handle, const std::string& bytes);
+// In screen coordinates, a top-level window's frame included. False, with
+// `rect` untouched, when there is no widget.
+bool GetWindowRect(HWND handle, RECT& rect);
+bool GetClientRect(HWND handle, RECT& rect);
+void Move(HWND handle, int x, int y);
+void Resize(HWND handle, int width, int height);
+
+// Shows, hides, minimises or restores the window as `showCommand` says; a
+// focus asked for while it was hidden is given once it shows. Returns TRUE
+// when it was visible before.
+BOOL Show(HWND handle, int showCommand);
+void Hide(HWND handle);
+// A top-level window comes to the front. A control takes the keyboard
+// focus: at once when its dialog is on screen (which then becomes the active
+// window), else once the dialog is shown.
+void Focus(HWND handle);
+// The icon a window shows in its title and task bars; false when the
+// window has no widget.
+bool SetWindowIcon(HWND handle, HICON icon);
+// The top-level window of this process whose caption is `caption`, or 0.
+HWND TopLevelCaptioned(LPCSTR caption);
+
+// Windows of the program's running copy in another process (see
+// platform/instance.h), as handles in this one: the one whose caption is
+// exactly `caption` when this process failed to claim the lock from that
+// copy, 0 when there is none or it cannot be reached.
+HWND FindRunningCopyWindow(LPCSTR caption);
+bool IsRunningCopyWindow(HWND handle);
+// Asks the running copy to show its window with `showCommand`; the focus
+// that SetFocus asked for goes with it. TRUE when the copy did so.
+BOOL ShowRunningCopyWindow(HWND handle, int showCommand);
+// Noted, and sent along with the next ShowWindow of that window: one request
+// brings a window forward.
+void FocusRunningCopyWindow(HWND handle);
+
+// The 3-D look for every dialog and message box: false when there are no
+// widgets to give it to. Taking it off brings back the look there was.
+bool Put3dLookOn();
+void Take3dLookOff();
+
+// Runs the event loop until PostQuitMessage; returns its exit code.
+int RunMessageLoop();
+// Runs `task` from the event loop, after what is already waiting there;
+// false when there is no event loop.
+bool Post(std::function<void()> task);
+
+}
