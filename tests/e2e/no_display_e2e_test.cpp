@@ -36,7 +36,8 @@ TEST(NoDisplay, TheProgramSaysSoInOneLineAndFails)
         EXPECT_EQ(result.output.rfind("linkweir: ", 0), 0u) << "led by the program's name: " << result.output;
         for (const std::string& word : c.said)
             EXPECT_NE(result.output.find(word), std::string::npos) << result.output;
-        if (!c.notSaid.empty())
+        if (!c.notSaid.empty()) {
             EXPECT_EQ(result.output.find(c.notSaid), std::string::npos) << result.output;
+        }
     }
 }

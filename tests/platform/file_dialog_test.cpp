@@ -122,8 +122,9 @@ class FileDialogChoice : public FileDialogTest, public testing::WithParamInterfa
 TEST_P(FileDialogChoice, AcceptsOnlyANameTheSaveCanWriteTo)
 {
     const ChoiceCase& c = GetParam();
-    if (c.needsPermissions)
+    if (c.needsPermissions) {
         ASSERT_UNPRIVILEGED();
+    }
     WriteFile("old.htm");
     WriteFile("readonly.htm");
     chmod(Path("readonly.htm").c_str(), 0444);
