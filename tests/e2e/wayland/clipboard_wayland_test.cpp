@@ -151,10 +151,12 @@ TEST(WaylandClipboard, AClipboardManagerKeepingTheTextIsNoNewCopy)
     auto owner = std::make_unique<e2e::CopiedBy>("http://kept.example/\n");
     ASSERT_TRUE(ListReaches(*window, 1));
 
-    // The program copied from quits; a manager takes the clipboard over at
-    // once with the same text.
+    // The program copied from quits; a manager, waiting for that, takes the
+    // clipboard over at once with the same text.
+    e2e::Process manager({ LINKWEIR_DATA_CONTROL_OWNER, "unowned", "http://kept.example/\n" });
+    ASSERT_TRUE(manager.WaitForOutput("waiting"));
     owner.reset();
-    e2e::CopiedBy manager("http://kept.example/\n");
+    ASSERT_TRUE(manager.WaitForOutput("ready"));
     ExpectCountSettlesAt(*window, 1);
 
     // Copying it again is a copy like any other.
@@ -169,7 +171,7 @@ TEST(WaylandClipboard, TextThatIsAnnouncedButNeverDeliveredSaysGetDataFailed)
     for (const char* refusal : { "close", "silent" }) {
         SCOPED_TRACE(refusal);
         MessageBoxRecorder boxes;
-        e2e::Process owner({ LINKWEIR_REFUSING_OWNER, refusal });
+        e2e::Process owner({ LINKWEIR_DATA_CONTROL_OWNER, refusal });
         PumpUntil([&] { return !boxes.Boxes().empty(); }, 15000);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].text.str(), "GetData Failed");
