@@ -14,6 +14,8 @@
 // (N address lines), long-line MB (one address line of MB megabytes).
 // Prints "answered_ms=... read_ms=... reads=..." on success.
 
+#include "support/xcb_selection.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -227,15 +229,7 @@ private:
         } else {
             property = XCB_NONE;
         }
-        xcb_selection_notify_event_t notify {};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = property;
-        xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-        xcb_flush(m_connection);
+        AnswerSelectionRequest(m_connection, request, property);
     }
 
     void Continue(const xcb_property_notify_event_t& event)
@@ -282,11 +276,8 @@ private:
 
     uint32_t Intern(const char* name)
     {
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
-            &free);
         m_names.emplace_back(name);
-        return reply ? reply->atom : XCB_NONE;
+        return InternAtom(m_connection, name);
     }
 
     uint32_t Atom(const char* name) const

@@ -9,6 +9,8 @@
 #include "window/main_dlg.h"
 #include "window/resource_script.h"
 
+#include "support/exec.h"
+
 #include <QApplication>
 
 #include <algorithm>
@@ -69,12 +71,7 @@ double TimeCommand(const std::vector<std::string>& argv, const std::string& outp
             if (fd < 0 || dup2(fd, 1) < 0)
                 _exit(127);
         }
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        ExecOrExit(argv);
     }
     int status = 0;
     waitpid(child, &status, 0);

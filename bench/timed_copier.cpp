@@ -5,6 +5,8 @@
 //
 //   timed_copier FILE COPIES
 
+#include "support/xcb_selection.h"
+
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -25,26 +27,7 @@ constexpr size_t kPiece = 256 * 1024;
 
 xcb_connection_t* g_connection;
 
-xcb_atom_t Atom(const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(g_connection,
-        xcb_intern_atom(g_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
-    std::free(reply);
-    return atom;
-}
-
-void Notify(const xcb_selection_request_event_t& request, xcb_atom_t property)
-{
-    xcb_selection_notify_event_t notify {};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = property;
-    xcb_send_event(g_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-}
+xcb_atom_t Atom(const char* name) { return InternAtom(g_connection, name); }
 
 }
 
@@ -92,23 +75,23 @@ int main(int argc, char** argv)
                 if (request.target == targets) {
                     xcb_atom_t offered[] = { targets, utf8 };
                     xcb_change_property(g_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2, offered);
-                    Notify(request, property);
+                    AnswerSelectionRequest(g_connection, request, property);
                 } else if (request.target == utf8 && text.size() <= kPiece) {
                     xcb_change_property(g_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8, 8,
                         static_cast<uint32_t>(text.size()), text.data());
-                    Notify(request, property);
+                    AnswerSelectionRequest(g_connection, request, property);
                     done = true;
                 } else if (request.target == utf8 && pieceWindow == XCB_NONE) {
                     uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
                     xcb_change_window_attributes(g_connection, request.requestor, XCB_CW_EVENT_MASK, &mask);
                     uint32_t size = static_cast<uint32_t>(text.size());
                     xcb_change_property(g_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, incr, 32, 1, &size);
-                    Notify(request, property);
+                    AnswerSelectionRequest(g_connection, request, property);
                     pieceWindow = request.requestor;
                     pieceProperty = property;
                     sent = 0;
                 } else {
-                    Notify(request, XCB_NONE);
+                    AnswerSelectionRequest(g_connection, request, XCB_NONE);
                 }
                 xcb_flush(g_connection);
             } else if (type == XCB_PROPERTY_NOTIFY) {

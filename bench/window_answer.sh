@@ -16,6 +16,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/scripts/common.sh"
 build=${1:-$repo/build}
 repeats=${2:-3}
 bin=$build/bin
@@ -25,10 +26,10 @@ done
 limit=${LINKWEIR_BENCH_LIMIT:-120}
 
 work=$(mktemp -d /tmp/linkweir-bench-XXXXXX)
-xvfb=
+XVFB_PID=
 started=
 cleanup() {
-    for pid in $started $xvfb; do
+    for pid in $started $XVFB_PID; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
@@ -36,15 +37,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.05
-done
-export DISPLAY=:$(head -n 1 "$work/display")
+start_private_xvfb 1280x1024
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"

@@ -32,3 +32,27 @@ build() {
     cmake -S "$LINKWEIR_ROOT" -B "$LINKWEIR_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
         cmake --build "$LINKWEIR_BUILD" -j "${LINKWEIR_JOBS:-$(nproc)}"
 }
+
+# Starts an X server of its own at screen size $1 (e.g. 1280x1024) in the
+# background, on a display number the server picks itself, and exports
+# DISPLAY once it answers. Its process id is left in XVFB_PID for the caller
+# to end.
+start_private_xvfb() {
+    local display_file
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 100); do
+        [ -s "$display_file" ] && break
+        sleep 0.05
+    done
+    DISPLAY=":$(head -n 1 "$display_file")"
+    export DISPLAY
+    rm -f "$display_file"
+    for _ in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "linkweir: the private X server did not start" >&2
+    return 1
+}

@@ -11,6 +11,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/scripts/common.sh"
 binary=${1:-${LINKWEIR_BINARY:-}}
 if [[ -z $binary ]]; then
     binary=$(ls -t "$repo"/build*/bin/linkweir 2>/dev/null | head -n 1 || true)
@@ -24,26 +25,23 @@ mkdir -p "$out"
 
 work=$(mktemp -d /tmp/linkweir-shots-XXXXXX)
 pids=()
+XVFB_PID=
 cleanup() {
+    # The X server goes last, after every client of it.
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         kill "${pids[i]}" 2>/dev/null || true
         wait "${pids[i]}" 2>/dev/null || true
     done
+    if [[ -n $XVFB_PID ]]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A display number nobody uses, chosen by the server itself; large enough
-# for the window at twice the size.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.05
-done
-export DISPLAY=:$(head -n 1 "$work/display")
+# Large enough for the window at twice the size.
+start_private_xvfb 1600x1200
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"

@@ -21,13 +21,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 scratch=$(mktemp -d)
-xvfb_pid=
+XVFB_PID=
 cleanup() {
     # Only while it is still this script's child: an X server that ended
     # early has left its number free for any other process.
-    if [ -n "$xvfb_pid" ] && [ "$(ps -o ppid= -p "$xvfb_pid" 2>/dev/null | tr -d ' ')" = "$$" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
+    if [ -n "$XVFB_PID" ] && [ "$(ps -o ppid= -p "$XVFB_PID" 2>/dev/null | tr -d ' ')" = "$$" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
     fi
     rm -rf "$scratch"
 }
@@ -61,22 +61,10 @@ sanitize_build=$LINKWEIR_BUILD-sanitize
 build -DLINKWEIR_BUILD_TESTS=ON -DLINKWEIR_BUILD_BENCH=ON
 LINKWEIR_BUILD=$sanitize_build build -DLINKWEIR_SANITIZE=ON -DLINKWEIR_BUILD_TESTS=ON -DLINKWEIR_BUILD_BENCH=OFF
 
-# The server picks a free display number itself and reports it.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$scratch/display" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(head -n 1 "$scratch/display")"
+start_private_xvfb 1280x1024 || exit 1
 # The clipboard would be watched through a Wayland desktop the tests run in;
 # the tests that want a compositor start their own.
 unset WAYLAND_DISPLAY WAYLAND_SOCKET
-for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || { echo "linkweir: the test X server did not start" >&2; exit 1; }
 
 # A private runtime directory keeps the tests' single-instance locks away
 # from a copy of the program the user may be running.

@@ -14,6 +14,8 @@
 //
 // Prints "ready" once it owns the clipboard; quits when it loses it.
 
+#include "support/xcb_selection.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -29,14 +31,7 @@ namespace {
 
 xcb_connection_t* g_connection;
 
-xcb_atom_t Atom(const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(g_connection,
-        xcb_intern_atom(g_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
-    std::free(reply);
-    return atom;
-}
+xcb_atom_t Atom(const char* name) { return InternAtom(g_connection, name); }
 
 xcb_window_t MakeWindow()
 {
@@ -156,17 +151,8 @@ int main(int argc, char** argv)
         } else {
             property = XCB_NONE;
         }
-        if (answer) {
-            xcb_selection_notify_event_t notify {};
-            notify.response_type = XCB_SELECTION_NOTIFY;
-            notify.time = request->time;
-            notify.requestor = request->requestor;
-            notify.selection = request->selection;
-            notify.target = request->target;
-            notify.property = property;
-            xcb_send_event(g_connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-            xcb_flush(g_connection);
-        }
+        if (answer)
+            AnswerSelectionRequest(g_connection, *request, property);
         std::free(event);
         if (served && once)
             return 0;

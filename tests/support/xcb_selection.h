@@ -1,0 +1,33 @@
+#pragma once
+
+// The owner's side of an X selection, for the small programs that stand in
+// for another program on the clipboard in the tests and benchmarks.
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+inline xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection,
+        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return atom;
+}
+
+// Tells the requestor that its transfer is in `property`, or refused when
+// that is XCB_NONE.
+inline void AnswerSelectionRequest(xcb_connection_t* connection, const xcb_selection_request_event_t& request, xcb_atom_t property)
+{
+    xcb_selection_notify_event_t notify {};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = property;
+    xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_flush(connection);
+}
