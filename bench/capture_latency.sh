@@ -68,12 +68,7 @@ watchers=(linkweir xclipboard qt-watcher copyq)
 for watcher in "${watchers[@]}"; do
     start_watcher "$watcher"
     for size in short long; do
-        one_copy "$work/$size-0.txt" >/dev/null # warm-up
-        : >"$work/$watcher-$size-xclip.times"
-        for i in $(seq 1 "$copies"); do
-            one_copy "$work/$size-$i.txt" >>"$work/$watcher-$size-xclip.times"
-            sleep 0.05
-        done
+        time_copies "$size" "$work/$watcher-$size-xclip.times"
         "$LINKWEIR_BUILD/bin/timed_copier" "$work/$size-0.txt" "$copies" >"$work/$watcher-$size-owner.times"
     done
     stop_watcher

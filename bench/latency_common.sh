@@ -37,3 +37,15 @@ make_texts() {
     awk -v copy="$1" 'BEGIN { print "see https://long.example/" copy; line = ""; while (length(line) < 99) line = line "x"; for (i = 0; i < 10485; i++) print line }' \
         >"$work/long-$1.txt"
 }
+
+# A warm-up copy of the $1 ("short" or "long") texts, then $copies copies
+# made with the script's one_copy, their times written to file $2.
+time_copies() {
+    local size=$1 times=$2
+    one_copy "$work/$size-0.txt" >/dev/null
+    : >"$times"
+    for i in $(seq 1 "$copies"); do
+        one_copy "$work/$size-$i.txt" >>"$times"
+        sleep 0.05
+    done
+}

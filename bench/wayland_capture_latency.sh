@@ -84,12 +84,7 @@ watchers=(linkweir wl-paste)
 for watcher in "${watchers[@]}"; do
     start_watcher "$watcher"
     for size in short long; do
-        one_copy "$work/$size-0.txt" >/dev/null # warm-up
-        : >"$work/$watcher-$size.times"
-        for i in $(seq 1 "$copies"); do
-            one_copy "$work/$size-$i.txt" >>"$work/$watcher-$size.times"
-            sleep 0.05
-        done
+        time_copies "$size" "$work/$watcher-$size.times"
     done
     stop_watcher
 done
