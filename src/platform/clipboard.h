@@ -19,14 +19,22 @@ HWND SetClipboardViewer(HWND hWnd);
 BOOL ChangeClipboardChain(HWND remove, HWND next);
 HWND GetClipboardViewer();
 
+// Text is offered as CF_TEXT and CF_OEMTEXT alike, pictures as CF_BITMAP;
+// no other format is ever available. While a WM_DRAWCLIPBOARD is handled,
+// this and GetClipboardData answer for the change it tells of.
 BOOL IsClipboardFormatAvailable(UINT format);
 // FALSE when another window has the clipboard open.
 BOOL OpenClipboard(HWND hWnd);
-// The clipboard's text as NUL-terminated bytes (UTF-8), cut at its first
-// NUL; 0 when the clipboard is not open or holds no such data.
+// A handle to the clipboard's text, for GlobalLock; only CF_TEXT is handed
+// out. 0 when the clipboard is not open or holds no text.
 HGLOBAL GetClipboardData(UINT format);
 // FALSE when the clipboard was not open.
 BOOL CloseClipboard();
 
+// The bytes behind GetClipboardData's handle (UTF-8, cut at the text's first
+// NUL, NUL-terminated), read only; null for any other handle or once the
+// clipboard is closed. They stay valid until CloseClipboard, or until the
+// WM_DRAWCLIPBOARD being handled returns.
 void* GlobalLock(HGLOBAL memory);
+// TRUE for GetClipboardData's handle, FALSE for any other.
 BOOL GlobalUnlock(HGLOBAL memory);

@@ -2,7 +2,9 @@
 
 // The dialog controls the program uses, with exactly the operations it needs.
 // None of them reports the program's own changes to the parent: only what
-// the user does raises a notification.
+// the user does raises a notification. On an object bound to no control of
+// its kind every operation does nothing and answers 0, FALSE, an empty text,
+// or LB_ERR or CB_ERR where it would answer an index.
 
 #include "platform/window.h"
 
@@ -21,16 +23,19 @@ public:
     // The same for a piece of a longer text, which need not end in a NUL.
     int AddString(std::string_view text);
     // Inserts at exactly `index` (-1 appends), never sorting. Returns the
-    // index used, or a negative value on failure.
+    // index used; LB_ERR for a bad index, LB_ERRSPACE when the list is full.
     int InsertString(int index, LPCSTR text);
     // Returns the number of entries left, or LB_ERR for a bad index.
     int DeleteString(int index);
     int GetCount() const;
+    // LB_ERR when nothing is selected.
     int GetCurSel() const;
     // Selects only the entry at `index` and scrolls it into view; an index
     // outside the list selects nothing and returns LB_ERR.
     int SetCurSel(int index);
+    // LB_ERR for a bad index.
     int GetTextLen(int index) const;
+    // Empties `text` for a bad index.
     void GetText(int index, CString& text) const;
     // The entry's bytes in place, without a copy: valid until the list next
     // changes. Empty for a bad index.
@@ -39,24 +44,38 @@ public:
 };
 
 // An edit field with a list of names below it, optionally sorted.
+// Adding, inserting or deleting an item leaves the edit field's text as it
+// was.
 class CComboBox : public CWnd {
 public:
     void ResetContent();
+    // Sorted boxes insert at the item's place in case-blind order (after
+    // items that compare equal); unsorted ones append. Returns the index.
     int AddString(LPCSTR text);
+    // Inserts at exactly `index` (-1 appends), never sorting. Returns the
+    // index used, or CB_ERR for a bad index.
     int InsertString(int index, LPCSTR text);
+    // Returns the number of items left, or CB_ERR for a bad index.
     int DeleteString(int index);
     int GetCount() const;
+    // CB_ERR when nothing is selected.
     int GetCurSel() const;
-    // -1 selects nothing and empties the edit field.
+    // An index outside the list (-1, say) selects nothing, empties the edit
+    // field and returns CB_ERR.
     int SetCurSel(int index);
     // Selects the first item after `startAfter` (-1: the whole list) that
-    // begins with `prefix`, ignoring case, and shows it in the edit field.
-    // Returns its index, or CB_ERR.
+    // begins with `prefix`, ignoring case, and shows it in the edit field;
+    // the search wraps round from the last item to the first. Returns its
+    // index, or CB_ERR when no item begins so, the selection and field then
+    // left as they were.
     int SelectString(int startAfter, LPCSTR prefix);
+    // CB_ERR for a bad index.
     int GetLBTextLen(int index) const;
     // Copies the item into a buffer of `size` bytes, cutting it to fit;
-    // returns the bytes copied, or CB_ERR for a bad index.
+    // returns the bytes copied, or CB_ERR for a bad index, a null buffer or
+    // a size below 1.
     int GetLBText(int index, LPSTR buffer, int size) const;
+    // Empties `text` for a bad index.
     void GetLBText(int index, CString& text) const;
 };
 
@@ -68,8 +87,11 @@ public:
     void SetModify(BOOL modified = TRUE);
 };
 
+// A check box.
 class CButton : public CWnd {
 public:
+    // 1 when checked, else 0.
     int GetCheck() const;
+    // 1 checks the box; any other value clears it.
     void SetCheck(int check);
 };

@@ -13,10 +13,14 @@ public:
     CDialog(UINT templateId, CWnd* parent = nullptr);
     ~CDialog() override;
 
-    // Creates the dialog as a modeless window. WM_INITDIALOG is handled
-    // before this returns; a template with WS_VISIBLE is then on screen.
+    // Creates the dialog as a modeless window, owned by `parent` or else the
+    // main window. WM_INITDIALOG is handled before this returns; a template
+    // with WS_VISIBLE is then on screen. FALSE when the dialog could not be
+    // made (no such template, say), or is gone again by the time this
+    // returns.
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
-    // Runs the dialog modally until EndDialog; returns its result.
+    // Runs the dialog modally until EndDialog; returns its result, or -1
+    // when the dialog could not be made.
     int DoModal();
     void EndDialog(int result);
 

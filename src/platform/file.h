@@ -40,8 +40,9 @@ struct OFSTRUCT {
 HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style);
 // Returns the new position, or -1.
 long _llseek(HFILE file, long offset, int origin);
-// Reads up to `count` bytes, fewer only at the end of the file; returns the
-// number read, or -1.
+// Reads up to `count` bytes, fewer only at the end of the file or when a
+// read fails after some came; returns the number read, or -1 when the first
+// read failed.
 long _lread(HFILE file, char* buffer, size_t count);
 // Writes all `count` bytes, going on after a short or interrupted write.
 // Returns the number written, fewer than `count` only when the file took no

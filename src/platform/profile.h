@@ -21,8 +21,10 @@
 #include <string>
 
 // Copies the value of `key` in `section` into `buffer` (at most size - 1
-// bytes, then a NUL), or `defaultValue` when the file, the section or the key
-// is missing. Returns the number of bytes copied, without the NUL.
+// bytes, then a NUL), or `defaultValue` (null: empty) when the file, the
+// section or the key is missing or null. Returns the number of bytes copied,
+// without the NUL; 0, with nothing written, for a null buffer or a size
+// below 1.
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
     LPSTR buffer, int size, LPCSTR fileName);
 

@@ -62,7 +62,10 @@ struct ResourceScript {
     const VersionResource* version = nullptr;
 };
 
+// Kept by address: `script` must outlive every lookup. Before it is given,
+// every lookup finds nothing.
 void UseResources(const ResourceScript& script);
+// Each null when there is no such resource.
 const DialogTemplate* FindDialogTemplate(int id);
 const MenuResource* FindMenu(int id);
 const IconResource* FindIcon(int id);
@@ -75,6 +78,7 @@ HICON LoadIcon(int id); // 0 when there is no such icon
 // Copies string resource `id` into `buffer` (at most size - 1 bytes and a
 // NUL); returns the number of bytes copied, 0 when there is no such string.
 int LoadString(UINT id, LPSTR buffer, int size);
+// Empty when there is no such string.
 CString LoadString(UINT id);
 
 constexpr UINT AFX_IDS_APP_TITLE = 57344;

@@ -22,7 +22,8 @@ void MakeFrame(HWND handle, LPCSTR caption);
 // controls, and enters them in the window table with `object` receiving the
 // dialog's messages. Returns the dialog's handle, 0 on failure.
 HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner);
-// Runs the dialog modally until EndModal; returns EndModal's result.
+// Runs the dialog modally until EndModal; returns EndModal's result, or -1
+// when `dialog` has no widget.
 int RunModal(HWND dialog);
 void EndModal(HWND dialog, int result);
 // Forgets the window's widget and deletes it once the current event is done.

@@ -15,11 +15,14 @@ public:
     HWND m_hWnd = 0;
 
     HWND GetSafeHwnd() const { return m_hWnd; }
+    // The object bound to the window; null for an unknown handle or a
+    // window no object is bound to.
     static CWnd* FromHandle(HWND hWnd);
 
     // Binds this object to an existing window (a dialog's control, say), so
     // that its operations act on that window. The window's messages still
-    // go to its parent's table.
+    // go to its parent's table. FALSE for an unknown handle, or when this
+    // object is bound already.
     BOOL Attach(HWND hWnd);
     HWND Detach();
 
@@ -39,12 +42,15 @@ public:
     BOOL IsWindowVisible() const;
     CWnd* SetFocus();
     static CWnd* GetFocus();
+    // Null when the dialog has no control `id` or no object is attached to it.
     CWnd* GetDlgItem(int id) const;
+    // 0 when the dialog has no control `id`.
     HWND GetDlgItemHandle(int id) const;
     CWnd* GetParent() const;
     CWnd* GetOwner() const;
     void SetWindowText(LPCSTR text);
     CString GetWindowText() const;
+    // Leave `rect` as it was when the window is gone.
     void GetWindowRect(RECT* rect) const;
     void GetClientRect(RECT* rect) const;
     void MoveWindow(int x, int y, int width, int height);
@@ -66,10 +72,16 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// Only top-level windows with an object receive messages; a send to any
+// other handle does nothing and answers 0.
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Sends the message once the event loop gets to it. FALSE for an unknown
+// handle, or before there is an event loop.
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 BOOL IsWindow(HWND hWnd);
+// FALSE for an unknown handle, a window already being destroyed, or a
+// window of the running copy.
 BOOL DestroyWindow(HWND hWnd);
 BOOL ShowWindow(HWND hWnd, int showCommand);
 HWND SetFocus(HWND hWnd);
