@@ -95,21 +95,10 @@ long _lread(HFILE file, char* buffer, size_t count)
     return static_cast<long>(done);
 }
 
-// The first write() asks for everything: with O_APPEND the kernel then puts
-// the whole block at the end in one piece. Only what a write leaves over
-// (a signal, a full disk, more than one call can take) needs another.
 long _lwrite(HFILE file, const char* data, size_t count)
 {
-    size_t done = 0;
-    while (done < count) {
-        ssize_t written = write(file, data + done, std::min<size_t>(count - done, SSIZE_MAX));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return done > 0 ? static_cast<long>(done) : -1;
-        done += static_cast<size_t>(written);
-    }
-    return static_cast<long>(done);
+    size_t done = WriteAll(file, data, count);
+    return done == 0 && count > 0 ? -1 : static_cast<long>(done);
 }
 
 long _lwritev(HFILE file, std::span<const std::string_view> pieces)

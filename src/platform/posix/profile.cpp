@@ -278,19 +278,6 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content)
     return ReadResult::Read;
 }
 
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        ssize_t written = write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 std::string WithoutTrailingSlashes(std::string path)
 {
     while (!path.empty() && path.back() == '/')
@@ -364,7 +351,7 @@ bool ReplaceFile(const std::string& path, std::string_view content)
     if (fd < 0)
         return false;
     bool written = (!exists || fchmod(fd, existing.st_mode & 07777) == 0)
-        && WriteAll(fd, content) && fsync(fd) == 0;
+        && WriteAll(fd, content.data(), content.size()) == content.size() && fsync(fd) == 0;
     bool closed = close(fd) == 0;
     if (!written || !closed || rename(tempPath.c_str(), target->c_str()) != 0) {
         unlink(tempPath.c_str());
