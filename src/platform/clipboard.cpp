@@ -255,7 +255,7 @@ private:
         if (!lostAt || change.at - *lostAt > kTakeOverTime || !contents.text || !m_lastText
             || TextPrint::Of(*contents.text) != *m_lastText)
             return false;
-        m_known = { contents.ownership, contents.offersText, contents.offersImage, std::nullopt };
+        Remember(contents);
         return true;
     }
 
