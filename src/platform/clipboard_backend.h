@@ -28,6 +28,11 @@ public:
     virtual void Later(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 };
 
+// How long a transfer waits for the owner: long enough for a busy program
+// to answer, short enough that a hung one does not keep the user waiting
+// for long.
+constexpr std::chrono::milliseconds kTransferTimeout { 5000 };
+
 // One ownership of the clipboard. Every copy makes a new one, even of the
 // same text by the same program, and values are never reused; kNoOwner
 // stands for a clipboard whose owner went away.
@@ -85,9 +90,9 @@ public:
     // The contents of whatever owns the clipboard now, waited for, for a
     // caller that needs them before it returns; the answer's `ownership`
     // says which ownership that is, and changes up to it that have not been
-    // reported yet are not reported any more. Gives up after the same
-    // timeout a Fetch has; when the ownership ends meanwhile, the answer
-    // offers nothing. Abandons a Fetch under way.
+    // reported yet are not reported any more. Gives up after
+    // kTransferTimeout, as a Fetch does; when the ownership ends meanwhile,
+    // the answer offers nothing. Abandons a Fetch under way.
     virtual Contents FetchNow() = 0;
 };
 

@@ -9,11 +9,6 @@
 namespace clipboard {
 namespace {
 
-// Long enough for a busy program to answer, short enough that a hung one
-// does not keep the user waiting for long. It counts from the last byte
-// that came, so a long text sent slowly is not cut off.
-constexpr std::chrono::milliseconds kTransferTimeout { 5000 };
-
 std::chrono::milliseconds Now()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
@@ -184,6 +179,8 @@ private:
         Tell({ std::nullopt, std::move(contents) });
     }
 
+    // The time counts from the last byte that came, so a long text sent
+    // slowly is not cut off.
     void ScheduleTimeout(std::chrono::milliseconds delay = kTransferTimeout)
     {
         m_loop.Later(delay, [this, number = m_transfer->number] {

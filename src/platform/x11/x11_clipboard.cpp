@@ -18,10 +18,6 @@
 namespace clipboard {
 namespace {
 
-// Long enough for a busy program to answer, short enough that a hung one
-// does not keep the user waiting for long.
-constexpr std::chrono::milliseconds kTransferTimeout { 5000 };
-
 template<typename Reply>
 struct Freed {
     void operator()(Reply* reply) const { std::free(reply); }
