@@ -2,7 +2,6 @@
 
 #include "platform/c_buffer.h"
 
-
 static const ResourceScript*& Script()
 {
     static const ResourceScript* script = nullptr;

@@ -12,17 +12,17 @@ static std::map<HWND, WindowRecord>& Records()
     return records;
 }
 
+// Handles go round from 0x0100 to 0xFFFE: 0 means "no window" and 0xFFFF
+// is reserved, so neither is ever handed out.
 static HWND NextFreeHandle()
 {
-    // Handles are 16-bit; 0 means "no window" and 0xFFFF is reserved, so
-    // neither is ever handed out.
     static HWND next = 0x0100;
     auto& records = Records();
     for (int tries = 0; tries < 0xFFFF; ++tries) {
         HWND candidate = next++;
         if (next == 0xFFFF)
             next = 0x0100;
-        if (candidate != 0 && candidate != 0xFFFF && !records.count(candidate))
+        if (!records.count(candidate))
             return candidate;
     }
     return 0;

@@ -3,7 +3,7 @@
 // The one request a later copy of the program may send to the running copy
 // (see platform/instance.h): "show <show command> <focus 0|1> <caption>"
 // and a newline, where the show command is one or two digits up to
-// SW_SHOWDEFAULT and the caption is any non-empty run of bytes without CR,
+// kMostShowCommand and the caption is any non-empty run of bytes without CR,
 // LF or NUL. The running copy acts on it only when the newline is the last
 // byte it was sent; anything else ends the conversation unanswered.
 
