@@ -18,8 +18,8 @@ struct Pattern {
     const char* name;
     int inserts;
     Where where;
-    int removalsPerInsert; // removals made after each insert, at random rows, once the list is this full
-    int fullAt;
+    int removalsPerInsert; // removals at random rows after each insert...
+    int fullAt;            // ...once the list holds more entries than this
 };
 
 class IndexedStringsPatterns : public ::testing::TestWithParam<Pattern> { };

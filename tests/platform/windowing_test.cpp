@@ -198,7 +198,6 @@ TEST_F(Windowing, ApplicationExitCommandClosesTheMainWindow)
     delete closing;
 }
 
-
 TEST_F(Windowing, PostedMessagesArriveFromTheLoop)
 {
     ASSERT_TRUE(PostMessage(dialog->m_hWnd, WM_COMMAND, 0x7001, 0));

@@ -36,6 +36,9 @@ Widget* ControlWidget(HWND handle, ControlKind kind)
     return windowing::FindControl(handle, kind) ? static_cast<Widget*>(qtbackend::Widget(handle)) : nullptr;
 }
 
+// The program's bytes as Qt's text, and back, as UTF-8. Bytes that are no
+// UTF-8 do not survive the round trip: whatever must come back byte for byte
+// keeps its bytes beside the widget (see ByteText in platform/qt/widgets.h).
 QString Decode(std::string_view bytes);
 std::string Encode(const QString& text);
 

@@ -2,6 +2,7 @@
 
 // The Qt widgets behind the dialog controls. Each keeps its items and texts
 // as the exact bytes the program gave it and decodes them only for display.
+// Private to the Qt backend.
 
 #include "platform/indexed_strings.h"
 #include "platform/types.h"

@@ -32,7 +32,7 @@ public:
     // the clipboard device is gone for good.
     virtual bool Dispatch() = 0;
     // Waits until the compositor has handled everything sent so far, so that
-    // a selection change it made before is known.
+    // a selection change it made before is known. False as for Dispatch().
     virtual bool Roundtrip() = 0;
 
     // Counts the selections seen; data read under one number belongs to a
