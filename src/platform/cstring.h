@@ -21,6 +21,7 @@ public:
     bool IsEmpty() const { return m_data.empty(); }
     void Empty() { m_data.clear(); }
 
+    // Both need an index inside the string.
     char GetAt(int index) const { return m_data[static_cast<size_t>(index)]; }
     void SetAt(int index, char c) { m_data[static_cast<size_t>(index)] = c; }
 
@@ -28,6 +29,9 @@ public:
     int Find(std::string_view s, int start = 0) const { return position(m_data.find(s, clamp(start))); }
     int ReverseFind(char c) const { return position(m_data.rfind(c)); }
 
+    // `first` may be at most the length, which gives an empty string.
+    // Negative positions and counts count as 0; counts past the end stop
+    // there.
     CString Mid(int first) const { return m_data.substr(clamp(first)); }
     CString Mid(int first, int count) const { return m_data.substr(clamp(first), static_cast<size_t>(count < 0 ? 0 : count)); }
     CString Left(int count) const { return m_data.substr(0, static_cast<size_t>(count < 0 ? 0 : count)); }
