@@ -1,7 +1,6 @@
 #include "platform/dialog.h"
 
 #include "platform/app.h"
-#include "platform/controls.h"
 #include "platform/resources.h"
 #include "platform/toolkit.h"
 #include "platform/window_table.h"

@@ -11,12 +11,17 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>

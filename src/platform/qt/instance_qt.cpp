@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <unistd.h>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace qtbackend;
 using namespace windowing;

@@ -14,6 +14,7 @@
 #include <QListView>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qtbackend {
