@@ -116,7 +116,7 @@ public:
         m_incr = atoms[2];
         m_targetsProperty = atoms[3];
         m_textProperty = atoms[4];
-        m_text = { atoms[5], atoms[6], atoms[7], atoms[8] };
+        m_textTargets = { atoms[5], atoms[6], atoms[7], atoms[8] };
 
         const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
         if (!xfixes || !xfixes->present)
@@ -334,7 +334,7 @@ private:
         transfer.textWindow = std::exchange(m_spareTextWindow, XCB_NONE);
         // The text first: an owner that serves one transfer may quit after
         // it, and the copier waits the least.
-        AskForText(m_text.utf8);
+        AskForText(m_textTargets.utf8);
         xcb_convert_selection(m_connection, transfer.targetsWindow, m_clipboard, m_targets, m_targetsProperty, transfer.time);
         xcb_flush(m_connection);
         MakeSpareWindows(); // for the next copy, made while the owner answers this one
@@ -516,7 +516,7 @@ private:
         if (transfer.targetsPart == Part::Waiting)
             return; // the targets tell what else to ask for
         if (transfer.targetsPart == Part::Had) {
-            for (xcb_atom_t target : m_text.InPreferredOrder()) {
+            for (xcb_atom_t target : m_textTargets.InPreferredOrder()) {
                 bool offered = std::find(transfer.targets.begin(), transfer.targets.end(), target) != transfer.targets.end();
                 bool tried = std::find(transfer.tried.begin(), transfer.tried.end(), target) != transfer.tried.end();
                 if (offered && !tried) {
@@ -544,7 +544,7 @@ private:
             contents.text = std::move(transfer.text);
         contents.offersText = contents.text.has_value();
         for (xcb_atom_t target : transfer.targets) {
-            if (m_text.IsText(target))
+            if (m_textTargets.IsText(target))
                 contents.offersText = true;
         }
         contents.offersImage = OffersImage(transfer.targets);
@@ -595,7 +595,7 @@ private:
     xcb_atom_t m_incr = XCB_NONE;
     xcb_atom_t m_targetsProperty = XCB_NONE;
     xcb_atom_t m_textProperty = XCB_NONE;
-    TextTargets m_text;
+    TextTargets m_textTargets;
     std::unordered_map<xcb_atom_t, std::string> m_atomNames;
     uint8_t m_xfixesEvent = 0;
     xcb_window_t m_eventWindow = XCB_NONE;
