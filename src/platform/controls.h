@@ -43,9 +43,9 @@ public:
     void ResetContent();
 };
 
-// An edit field with a list of names below it, optionally sorted.
-// Adding, inserting or deleting an item leaves the edit field's text as it
-// was.
+// An edit field with a list of names below it, optionally sorted. While no
+// item is selected, adding, inserting or deleting items leaves the edit
+// field's text as it was; so does deleting the selected item.
 class CComboBox : public CWnd {
 public:
     void ResetContent();
