@@ -43,6 +43,7 @@ HINSTANCE AfxGetInstanceHandle();
 // Brings up the windowing system, runs `app` (InitInstance, the message
 // loop, ExitInstance) and returns the exit code. Without a usable display it
 // prints one line saying so and returns 1. --help and --version are answered
-// before that, without a display, with status 0; any other argument gets one
-// line and status 2.
+// before that, without a display, with status 0; an argument the program
+// does not take gets one line and status 2 (a session manager's -session is
+// taken, and left to Qt).
 int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv);

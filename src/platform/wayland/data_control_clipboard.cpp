@@ -27,6 +27,8 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals->seat) {
         globals->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     } else if (std::strcmp(interface, "ext_data_control_manager_v1") == 0) {
+        // Spelt out: a build that does not know the protocol still tells the
+        // user that the compositor offers it.
         globals->extName = name;
     } else if (std::strcmp(interface, WlrDataControl::kName) == 0) {
         globals->wlrName = name;
