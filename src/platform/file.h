@@ -31,7 +31,7 @@ constexpr UINT OF_DELETE = 0x0200;
 constexpr UINT OF_CREATE = 0x1000;
 
 struct OFSTRUCT {
-    BYTE cBytes = sizeof(OFSTRUCT) > 255 ? 255 : sizeof(OFSTRUCT);
+    BYTE cBytes = static_cast<BYTE>(sizeof(OFSTRUCT) > 255 ? 255 : sizeof(OFSTRUCT));
     BYTE fFixedDisk = 0;
     WORD nErrCode = 0; // errno of the last failure
     char szPathName[PATH_MAX] = {};
