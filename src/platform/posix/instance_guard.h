@@ -29,8 +29,9 @@ enum class LockState {
     HeldByAnother, // another copy is running
     Unavailable,   // no lock can be had at all
 };
+// `fd` is the lock file's descriptor while Held, else -1.
 LockState TakeLock(const std::string& path, int& fd);
 
 // Whether the process at the other end of the connected local socket `fd`
-// runs as this process's user.
+// runs as this process's user; false when that cannot be told.
 bool PeerIsThisUser(int fd);
