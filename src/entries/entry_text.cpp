@@ -1,5 +1,6 @@
 #include "entries/entry_text.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <utility>

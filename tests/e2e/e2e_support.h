@@ -117,7 +117,8 @@ void CopyImage(const std::string& pngPath);
 void Key(const std::string& windowId, const std::string& keys);
 void TypeText(const std::string& windowId, const std::string& text);
 
-// Skips the test (GTEST_SKIP is up to the caller) when there is no X server.
+// Whether an X server answers at DISPLAY; a test without one skips itself,
+// which the test command counts as a failure.
 bool DisplayAvailable();
 
 }
