@@ -266,21 +266,33 @@ bool Process::WaitForOutput(const std::string& text, std::chrono::milliseconds t
     return WaitUntil([&] { return Output().find(text) != std::string::npos; }, timeout);
 }
 
-// The programs CopyText started that may still own the clipboard.
+// The programs CopyText and CopyImage started that may still own the
+// clipboard.
 static std::vector<std::unique_ptr<Process>>& Copiers()
 {
     static std::vector<std::unique_ptr<Process>> copiers;
     return copiers;
 }
 
-void CopyText(const std::string& text)
+// xclip serving the file at `path` until another program copies, under
+// the targets it chooses itself unless `target` names one.
+static void StartCopier(const std::string& path, const std::string& target = {})
 {
     auto& copiers = Copiers();
     std::erase_if(copiers, [](const std::unique_ptr<Process>& copier) { return !copier->Running(); });
+    std::vector<std::string> argv { "xclip", "-selection", "clipboard" };
+    if (!target.empty())
+        argv.insert(argv.end(), { "-t", target });
+    argv.insert(argv.end(), { "-i", "-quiet", path });
+    copiers.push_back(std::make_unique<Process>(argv));
+}
+
+void CopyText(const std::string& text)
+{
     TempDir dir;
     std::string path = dir / "copy.txt";
     WriteBytes(path, text);
-    copiers.push_back(std::make_unique<Process>(std::vector<std::string> { "xclip", "-selection", "clipboard", "-i", "-quiet", path }));
+    StartCopier(path);
     WaitUntil([&] {
         return Run("xclip -selection clipboard -o -target UTF8_STRING 2>/dev/null", std::chrono::seconds(3)).output == text;
     }, std::chrono::seconds(5));
@@ -316,7 +328,7 @@ std::unique_ptr<Process> OwnClipboard(const std::vector<std::string>& arguments)
 
 void CopyImage(const std::string& pngPath)
 {
-    Run("xclip -selection clipboard -t image/png -i " + ShellQuote(pngPath) + " </dev/null >/dev/null 2>&1 &");
+    StartCopier(pngPath, "image/png");
     WaitUntil([] {
         return Run("xclip -selection clipboard -o -t TARGETS 2>/dev/null", std::chrono::seconds(3)).output.find("image/png") != std::string::npos;
     }, std::chrono::seconds(5));

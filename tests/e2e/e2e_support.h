@@ -102,8 +102,8 @@ private:
 // another program would; returns when the clipboard holds it. That program
 // (xclip) stays as the clipboard's owner until someone else copies.
 void CopyText(const std::string& text);
-// Ends the program behind the last CopyText, as when the user quits the
-// program copied from.
+// Ends the program behind the last CopyText or CopyImage, as when the user
+// quits the program copied from.
 void QuitLastCopier();
 // A copy by a program that serves one transfer and then quits (xclip
 // -loops 1); returns once it owns the clipboard.
@@ -111,7 +111,7 @@ std::unique_ptr<Process> CopyOnce(const std::string& text);
 // The tests' own clipboard owner (clipboard_owner.cpp) with these
 // arguments; returns once it owns the clipboard.
 std::unique_ptr<Process> OwnClipboard(const std::vector<std::string>& arguments);
-// Puts a small PNG image on the clipboard.
+// Puts the PNG image at `pngPath` on the clipboard, as CopyText does a text.
 void CopyImage(const std::string& pngPath);
 // Types keys into the focused window with xdotool (e.g. "ctrl+a", "Return").
 void Key(const std::string& windowId, const std::string& keys);
