@@ -30,6 +30,14 @@ summary() {
         }'
 }
 
+# Prints "median-ratio p90-ratio": median $1 and p90 $2 of one watcher over
+# those of the peer, $3 and $4; "-" where a figure is missing.
+ratios() {
+    awk -v m="$1" -v p="$2" -v bm="$3" -v bp="$4" \
+        'BEGIN { rm = (m == "-" || bm == "-") ? "-" : sprintf("%.2f", m / bm); rp = (p == "-" || bp == "-") ? "-" : sprintf("%.2f", p / bp);
+                 print rm, rp }'
+}
+
 # Copy $1 in two sizes. The long text is 1 MB with one address, so that it
 # measures reading the copy rather than filling the list.
 make_texts() {
