@@ -1,5 +1,6 @@
 # Shared by the capture latency scripts: the texts copied, the timing of one
-# copy and the summary of many. The texts go into $work.
+# copy, the summary of many and its ratio to a peer's. The texts go into
+# $work.
 
 # Milliseconds the command in the arguments took (a copy that ends once it
 # has been read), or "missed" when it failed, nobody having read it in time.

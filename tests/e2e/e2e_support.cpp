@@ -24,6 +24,14 @@ namespace e2e {
 
 static std::string ReadFile(const std::string& path) { return ReadBytes(path).value_or(""); }
 
+void RedirectChild(int log)
+{
+    dup2(log, STDOUT_FILENO);
+    dup2(log, STDERR_FILENO);
+    int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, STDIN_FILENO);
+}
+
 static int WaitForChild(pid_t pid, std::chrono::milliseconds timeout, bool& reaped, int* ending = nullptr)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -53,10 +61,7 @@ CommandResult Run(const std::string& command, std::chrono::milliseconds timeout)
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
-        dup2(log, STDOUT_FILENO);
-        dup2(log, STDERR_FILENO);
-        int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, STDIN_FILENO);
+        RedirectChild(log);
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -103,11 +108,7 @@ Program::Program(const std::string& root, std::map<std::string, std::string> ext
 
     m_pid = fork();
     if (m_pid == 0) {
-        int log = open(m_logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(log, STDOUT_FILENO);
-        dup2(log, STDERR_FILENO);
-        int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, STDIN_FILENO);
+        RedirectChild(open(m_logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         for (auto& [name, value] : environment) {
             if (value.empty())
                 unsetenv(name.c_str());
@@ -225,11 +226,7 @@ Process::Process(const std::vector<std::string>& argv)
     std::string log = m_dir / "output";
     m_pid = fork();
     if (m_pid == 0) {
-        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, STDIN_FILENO);
+        RedirectChild(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         ExecOrExit(argv);
     }
 }

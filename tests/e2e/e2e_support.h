@@ -28,6 +28,10 @@ struct CommandResult {
 // Runs `command` through /bin/sh and waits for it, at most `timeout`.
 CommandResult Run(const std::string& command, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// In a forked child: standard output and error go to `log`, and standard
+// input reads nothing.
+void RedirectChild(int log);
+
 // Calls `condition` every 50 ms until it returns true or `timeout` passes.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
