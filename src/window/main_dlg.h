@@ -27,7 +27,8 @@ public:
     HICON m_hIcon = 0;
 
     // Adds an entry for every line of `text` that carries an address, until
-    // the list is full, and marks the list unsaved even when no line does.
+    // the list is full (a box then says so), and marks the list unsaved even
+    // when no line carries one.
     void CatchUrls(LPCSTR text);
     // Appends the list to the bookmark file in the file box (asking for one
     // when the box is empty), remembers the file's full name and empties the
