@@ -42,7 +42,7 @@ start_private_xvfb() {
     display_file=$(mktemp)
     Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
     XVFB_PID=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
         [ -s "$display_file" ] && break
         sleep 0.05
     done
