@@ -80,9 +80,8 @@ for way in xclip owner; do
         read -r base_median base_p90 _ < <(summary "$work/xclipboard-$size-$way.times")
         for watcher in "${watchers[@]}"; do
             read -r median p90 missed < <(summary "$work/$watcher-$size-$way.times")
-            awk -v w="$watcher" -v s="$size" -v way="$way" -v m="$median" -v p="$p90" -v x="$missed" -v bm="$base_median" -v bp="$base_p90" \
-                'BEGIN { rm = (m == "-" || bm == "-") ? "-" : sprintf("%.2f", m / bm); rp = (p == "-" || bp == "-") ? "-" : sprintf("%.2f", p / bp);
-                         printf "%-11s %-6s %-6s %9s %9s %7s %14s %11s\n", w, s, way, m, p, x, rm, rp }'
+            read -r median_ratio p90_ratio < <(ratios "$median" "$p90" "$base_median" "$base_p90")
+            printf '%-11s %-6s %-6s %9s %9s %7s %14s %11s\n' "$watcher" "$size" "$way" "$median" "$p90" "$missed" "$median_ratio" "$p90_ratio"
         done
     done
 done

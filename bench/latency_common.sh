@@ -1,5 +1,6 @@
 # Shared by the capture latency scripts: the texts copied, the timing of one
-# copy and the summary of many. The texts go into $work.
+# copy, the summary of many and its ratio to a peer's. The texts go into
+# $work.
 
 # Milliseconds the command in the arguments took (a copy that ends once it
 # has been read), or "missed" when it failed, nobody having read it in time.
@@ -28,6 +29,14 @@ summary() {
             p = t[int(0.9 * n + 0.999)]
             printf "%.2f %.2f %d\n", m, p, missed
         }'
+}
+
+# Prints "median-ratio p90-ratio": median $1 and p90 $2 of one watcher over
+# those of the peer, $3 and $4; "-" where a figure is missing.
+ratios() {
+    awk -v m="$1" -v p="$2" -v bm="$3" -v bp="$4" \
+        'BEGIN { rm = (m == "-" || bm == "-") ? "-" : sprintf("%.2f", m / bm); rp = (p == "-" || bp == "-") ? "-" : sprintf("%.2f", p / bp);
+                 print rm, rp }'
 }
 
 # Copy $1 in two sizes. The long text is 1 MB with one address, so that it

@@ -94,8 +94,7 @@ for size in short long; do
     read -r base_median base_p90 _ < <(summary "$work/wl-paste-$size.times")
     for watcher in "${watchers[@]}"; do
         read -r median p90 missed < <(summary "$work/$watcher-$size.times")
-        awk -v w="$watcher" -v s="$size" -v m="$median" -v p="$p90" -v x="$missed" -v bm="$base_median" -v bp="$base_p90" \
-            'BEGIN { rm = (m == "-" || bm == "-") ? "-" : sprintf("%.2f", m / bm); rp = (p == "-" || bp == "-") ? "-" : sprintf("%.2f", p / bp);
-                     printf "%-9s %-6s %9s %9s %7s %16s %13s\n", w, s, m, p, x, rm, rp }'
+        read -r median_ratio p90_ratio < <(ratios "$median" "$p90" "$base_median" "$base_p90")
+        printf '%-9s %-6s %9s %9s %7s %16s %13s\n' "$watcher" "$size" "$median" "$p90" "$missed" "$median_ratio" "$p90_ratio"
     done
 done

@@ -6,6 +6,7 @@
 // the description it was written with whenever that holds no angle brackets.
 
 #include "entries/entry_text.h"
+#include "escaped_address.h"
 #include "fuzz_check.h"
 #include "output/bookmark_block.h"
 #include "output/gathering_writer.h"
@@ -20,20 +21,6 @@
 #include <vector>
 
 namespace {
-
-std::string Escaped(std::string_view address)
-{
-    std::string escaped;
-    for (char c : address) {
-        if (c == '&')
-            escaped += kEscapedAmpersand;
-        else if (c == '"')
-            escaped += kEscapedQuote;
-        else
-            escaped += c;
-    }
-    return escaped;
-}
 
 void CheckLine(std::string_view entry, std::string_view line)
 {

@@ -7,6 +7,7 @@
 // of it would.
 
 #include "entries/entry_text.h"
+#include "escaped_address.h"
 #include "fuzz_check.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -24,16 +25,8 @@ bool HasBrackets(std::string_view text) { return text.find_first_of("<>") != std
 // as an address, "&" and '"' escaped, or the entry's own head up to a ">".
 bool KeepsTheEntryAhead(std::string_view entry, std::string_view front)
 {
-    std::string wrapped(kBookmarkLinePrefix);
-    for (char c : entry) {
-        if (c == '&')
-            wrapped += kEscapedAmpersand;
-        else if (c == '"')
-            wrapped += kEscapedQuote;
-        else
-            wrapped += c;
-    }
-    if (front == wrapped + std::string(kBookmarkLineMiddle))
+    std::string wrapped = std::string(kBookmarkLinePrefix) + Escaped(entry) + std::string(kBookmarkLineMiddle);
+    if (front == wrapped)
         return true;
     return front.ends_with('>') && entry.starts_with(front);
 }

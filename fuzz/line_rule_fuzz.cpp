@@ -1,7 +1,8 @@
 // The line rule over whole clipboard texts. The text is cut into lines that
 // together hold every byte but CR and LF, in order, each as long as it can
 // be; each entry is a piece of its line, or "mailto:" and a piece, and says
-// why it was caught.
+// why it was caught; and the walk over the whole text that the program makes
+// yields the entries of the rule applied to each line by itself.
 
 #include "capture/address_line.h"
 #include "fuzz_check.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string_view text(reinterpret_cast<const char*>(data), size - 1);
 
     std::string joined;
+    std::vector<std::string> entriesOfEachLine;
     size_t position = 0;
     size_t visited = 0;
     ForEachLine(text, [&](std::string_view line) {
@@ -70,10 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         position = end;
 
         std::string entry = "left over";
-        if (EntryForLine(line, entry))
+        if (EntryForLine(line, entry)) {
             CheckEntry(line, entry);
-        else
+            entriesOfEachLine.push_back(entry);
+        } else {
             FUZZ_CHECK(!Contains(line, "://") && !(Contains(line, "@") && Contains(line, ".")));
+        }
         return ++visited <= stopAfter;
     });
 
@@ -84,6 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 expected += c;
         }
         FUZZ_CHECK(joined == expected);
+
+        size_t count = 0;
+        ForEachEntry(text, [&](std::string_view entry) {
+            FUZZ_CHECK(count < entriesOfEachLine.size() && entry == entriesOfEachLine[count]);
+            ++count;
+            return true;
+        });
+        FUZZ_CHECK(count == entriesOfEachLine.size());
     } else {
         FUZZ_CHECK(visited == stopAfter + 1);
     }

@@ -1,11 +1,10 @@
 // The running copy's side of the request a later copy sends, on any bytes
 // cut into any pieces. A request it acts on names a show command it knows
 // and a caption a window can have, and reads the same when written out
-// again; a request for any window the running copy names in its greeting
-// is understood, and none is ever misread; the decision
-// depends on the bytes received by then, not on how they were cut, and is
-// never taken back; and whatever a stranger sent, the next conversation is
-// answered.
+// again; a request for any window the running copy names in its greeting is
+// understood, and none is ever misread; the decision depends on the bytes
+// received by then, not on how they were cut, and is never taken back; and
+// whatever a stranger sent, the next conversation is answered.
 
 #include "fuzz_check.h"
 #include "platform/posix/show_request.h"

@@ -118,8 +118,10 @@ take() {
         echo "screenshots: the program did not end on Esc and Yes" >&2
         exit 1
     fi
-    if ! wait "$program"; then
-        echo "screenshots: the program ended with exit code $?" >&2
+    local status=0
+    wait "$program" || status=$?
+    if [[ $status -ne 0 ]]; then
+        echo "screenshots: the program ended with exit code $status" >&2
         cat "$work/program.log" >&2
         exit 1
     fi

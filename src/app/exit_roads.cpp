@@ -1,4 +1,3 @@
-#include "platform/app.h"
 #include "window/main_dlg.h"
 
 BOOL CMainDlg::ConfirmDiscard()

@@ -10,12 +10,13 @@
 // Makes the entry for `line`, a line of copied text without line ends, into
 // `entry`. A line holding "://" yields the address and what follows it on the
 // line; a line holding both "@" and "." yields a "mailto:" link; any other
-// line yields nothing and the function returns false.
+// line yields nothing and the function returns false. The rule for one line
+// on its own; ForEachEntry below makes the same entries over a whole text.
 bool EntryForLine(std::string_view line, std::string& entry);
 
 // The lines of a text: each maximal run of bytes other than CR and LF, so
-// blank lines do not occur. Each line end costs one search that looks for
-// both separators at once, not a test of every byte.
+// blank lines do not occur. Line ends are found by searching many bytes at
+// a time, not by testing every byte in turn.
 class LineSplitter {
 public:
     explicit LineSplitter(std::string_view text) : m_text(text) { }

@@ -1,5 +1,6 @@
 #include "entries/entry_text.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -52,6 +53,9 @@ size_t EscapedAddressLength(std::string_view address)
     return length;
 }
 
+namespace {
+
+// Writes the escaped address at `out` and returns the end of what it wrote.
 char* CopyEscapedAddress(std::string_view address, char* out)
 {
     if (!NeedsEscaping(address)) {
@@ -65,6 +69,8 @@ char* CopyEscapedAddress(std::string_view address, char* out)
     }
     return out;
 }
+
+} // namespace
 
 std::string_view DescriptionOf(std::string_view entry)
 {

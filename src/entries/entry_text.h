@@ -28,8 +28,6 @@ inline constexpr std::string_view kBookmarkLineEnd = " </A>";
 inline constexpr std::string_view kEscapedAmpersand = "&amp;";
 inline constexpr std::string_view kEscapedQuote = "&quot;";
 size_t EscapedAddressLength(std::string_view address);
-// Writes the escaped address at `out` and returns the end of what it wrote.
-char* CopyEscapedAddress(std::string_view address, char* out);
 
 // The description an entry carries, as a view into `entry`. A bookmark line
 // yields the text between the ">" that closes its opening tag and the "<" of

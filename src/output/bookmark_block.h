@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <span>
-#include <string>
 #include <string_view>
 
 // The line every block begins with.
@@ -17,7 +16,8 @@ inline constexpr std::string_view kRuleLine = "<HR>\r\n";
 // of every entry, in order. Each line ends in CR LF. An entry starting with
 // "<" is taken as a finished bookmark line and written as it is; any other
 // entry becomes <DT><A HREF="entry">description</A>, where an entry without
-// a description shows the entry itself followed by a blank. SIZE_MAX when it would not fit in memory at all.
+// a description shows the entry itself followed by a blank. SIZE_MAX when
+// the length does not fit in a size_t.
 size_t BookmarkBlockLength(std::span<const std::string_view> entries);
 
 // Hands `emit` the block for `entries` in batches of pieces, taken straight

@@ -5,7 +5,6 @@
 // short ones are copied together into a small buffer, so that a run of them
 // costs one piece. Memory stays the buffer's, whatever the output's size.
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>

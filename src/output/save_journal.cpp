@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 // Layout, all numbers in decimal:
 //
@@ -91,7 +90,7 @@ bool ReadHeader(Reader& reader, Header& header)
     return read && (created == 0 || created == 1);
 }
 
-// Empty when the journal stops before its end mark.
+// None when the journal stops before its end mark.
 std::optional<std::vector<std::string>> ReadEntries(Reader& reader, size_t count)
 {
     std::vector<std::string> entries;
@@ -158,7 +157,7 @@ bool StartsLikeABlock(HFILE file, size_t from, size_t to)
 }
 
 // Puts the bookmark file back to its bytes before the save, unless the
-// block got there whole. True when it did. `entries` is empty when the
+// block got there whole. True when it did. `entries` is none when the
 // record stops before its end.
 bool SettleBookmarkFile(const Header& header, const std::optional<std::vector<std::string>>& entries)
 {

@@ -30,10 +30,9 @@ public:
 
     // Records an append of `blockLength` bytes to `fileName` at `oldLength`,
     // made from `entries`; `buffer` is for gathering writes (see
-    // GatheringWriter). `existing` names
-    // the file when it is there already; without it, the save creates the
-    // file. False when no record could be made: the save can still go on,
-    // only unguarded.
+    // GatheringWriter). `existing` names the file when it is there already;
+    // without it, the save creates the file. False when no record could be
+    // made: the save can still go on, only unguarded.
     bool Begin(const CString& fileName, std::optional<FILEIDENTITY> existing, size_t oldLength,
         size_t blockLength, std::span<const std::string_view> entries, std::span<char> buffer);
     // The block is on the disk, or was taken back: the record goes.

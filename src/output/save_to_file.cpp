@@ -6,7 +6,6 @@
 #include "output/save_journal.h"
 #include "platform/file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>

@@ -26,11 +26,18 @@ public:
     BOOL m_bSaved = TRUE;
     HICON m_hIcon = 0;
 
-    // Adds an entry for every line of `text` that carries an address.
+    // Adds an entry for every line of `text` that carries an address, until
+    // the list is full (a box then says so), and marks the list unsaved even
+    // when no line carries one.
     void CatchUrls(LPCSTR text);
+    // Appends the list to the bookmark file in the file box (asking for one
+    // when the box is empty), remembers the file's full name and empties the
+    // list. A block that cannot be written whole is taken back out of the
+    // file, and the list stays.
     void SaveToFile();
     // Gives back to the list the entries of a save that a crash cut short.
     void RestoreUnfinishedSave();
+    // The file chooser; a chosen name goes into the file box.
     void ChooseFile();
     // TRUE when the program may end: nothing unsaved, or the user agrees.
     BOOL ConfirmDiscard();

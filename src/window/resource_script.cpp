@@ -6,6 +6,8 @@
 #include "window/icon_renderings.inc"
 #include "window/main_icon.inc"
 
+#include <iterator>
+
 namespace {
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;

@@ -4,7 +4,6 @@
 #include "support/files.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -23,6 +22,14 @@
 namespace e2e {
 
 static std::string ReadFile(const std::string& path) { return ReadBytes(path).value_or(""); }
+
+void RedirectChild(int log)
+{
+    dup2(log, STDOUT_FILENO);
+    dup2(log, STDERR_FILENO);
+    int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, STDIN_FILENO);
+}
 
 static int WaitForChild(pid_t pid, std::chrono::milliseconds timeout, bool& reaped, int* ending = nullptr)
 {
@@ -53,10 +60,7 @@ CommandResult Run(const std::string& command, std::chrono::milliseconds timeout)
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
-        dup2(log, STDOUT_FILENO);
-        dup2(log, STDERR_FILENO);
-        int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, STDIN_FILENO);
+        RedirectChild(log);
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -103,11 +107,7 @@ Program::Program(const std::string& root, std::map<std::string, std::string> ext
 
     m_pid = fork();
     if (m_pid == 0) {
-        int log = open(m_logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(log, STDOUT_FILENO);
-        dup2(log, STDERR_FILENO);
-        int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, STDIN_FILENO);
+        RedirectChild(open(m_logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         for (auto& [name, value] : environment) {
             if (value.empty())
                 unsetenv(name.c_str());
@@ -225,11 +225,7 @@ Process::Process(const std::vector<std::string>& argv)
     std::string log = m_dir / "output";
     m_pid = fork();
     if (m_pid == 0) {
-        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, STDIN_FILENO);
+        RedirectChild(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         ExecOrExit(argv);
     }
 }
@@ -266,21 +262,33 @@ bool Process::WaitForOutput(const std::string& text, std::chrono::milliseconds t
     return WaitUntil([&] { return Output().find(text) != std::string::npos; }, timeout);
 }
 
-// The programs CopyText started that may still own the clipboard.
+// The programs CopyText and CopyImage started that may still own the
+// clipboard.
 static std::vector<std::unique_ptr<Process>>& Copiers()
 {
     static std::vector<std::unique_ptr<Process>> copiers;
     return copiers;
 }
 
-void CopyText(const std::string& text)
+// xclip serving the file at `path` until another program copies, under
+// the targets it chooses itself unless `target` names one.
+static void StartCopier(const std::string& path, const std::string& target = {})
 {
     auto& copiers = Copiers();
     std::erase_if(copiers, [](const std::unique_ptr<Process>& copier) { return !copier->Running(); });
+    std::vector<std::string> argv { "xclip", "-selection", "clipboard" };
+    if (!target.empty())
+        argv.insert(argv.end(), { "-t", target });
+    argv.insert(argv.end(), { "-i", "-quiet", path });
+    copiers.push_back(std::make_unique<Process>(argv));
+}
+
+void CopyText(const std::string& text)
+{
     TempDir dir;
     std::string path = dir / "copy.txt";
     WriteBytes(path, text);
-    copiers.push_back(std::make_unique<Process>(std::vector<std::string> { "xclip", "-selection", "clipboard", "-i", "-quiet", path }));
+    StartCopier(path);
     WaitUntil([&] {
         return Run("xclip -selection clipboard -o -target UTF8_STRING 2>/dev/null", std::chrono::seconds(3)).output == text;
     }, std::chrono::seconds(5));
@@ -316,7 +324,7 @@ std::unique_ptr<Process> OwnClipboard(const std::vector<std::string>& arguments)
 
 void CopyImage(const std::string& pngPath)
 {
-    Run("xclip -selection clipboard -t image/png -i " + ShellQuote(pngPath) + " </dev/null >/dev/null 2>&1 &");
+    StartCopier(pngPath, "image/png");
     WaitUntil([] {
         return Run("xclip -selection clipboard -o -t TARGETS 2>/dev/null", std::chrono::seconds(3)).output.find("image/png") != std::string::npos;
     }, std::chrono::seconds(5));

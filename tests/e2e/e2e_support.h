@@ -28,6 +28,10 @@ struct CommandResult {
 // Runs `command` through /bin/sh and waits for it, at most `timeout`.
 CommandResult Run(const std::string& command, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// In a forked child: standard output and error go to `log`, and standard
+// input reads nothing.
+void RedirectChild(int log);
+
 // Calls `condition` every 50 ms until it returns true or `timeout` passes.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
@@ -102,8 +106,8 @@ private:
 // another program would; returns when the clipboard holds it. That program
 // (xclip) stays as the clipboard's owner until someone else copies.
 void CopyText(const std::string& text);
-// Ends the program behind the last CopyText, as when the user quits the
-// program copied from.
+// Ends the program behind the last CopyText or CopyImage, as when the user
+// quits the program copied from.
 void QuitLastCopier();
 // A copy by a program that serves one transfer and then quits (xclip
 // -loops 1); returns once it owns the clipboard.
@@ -111,13 +115,14 @@ std::unique_ptr<Process> CopyOnce(const std::string& text);
 // The tests' own clipboard owner (clipboard_owner.cpp) with these
 // arguments; returns once it owns the clipboard.
 std::unique_ptr<Process> OwnClipboard(const std::vector<std::string>& arguments);
-// Puts a small PNG image on the clipboard.
+// Puts the PNG image at `pngPath` on the clipboard, as CopyText does a text.
 void CopyImage(const std::string& pngPath);
 // Types keys into the focused window with xdotool (e.g. "ctrl+a", "Return").
 void Key(const std::string& windowId, const std::string& keys);
 void TypeText(const std::string& windowId, const std::string& text);
 
-// Skips the test (GTEST_SKIP is up to the caller) when there is no X server.
+// Whether an X server answers at DISPLAY; a test without one skips itself,
+// which the test command counts as a failure.
 bool DisplayAvailable();
 
 }

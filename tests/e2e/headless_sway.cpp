@@ -41,11 +41,7 @@ HeadlessSway::HeadlessSway(Kind kind)
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent)
             _exit(1);
-        int log = open((m_dir / "sway.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(log, STDOUT_FILENO);
-        dup2(log, STDERR_FILENO);
-        int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, STDIN_FILENO);
+        RedirectChild(open((m_dir / "sway.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SWAYSOCK");
