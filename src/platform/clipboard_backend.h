@@ -28,9 +28,9 @@ public:
     virtual void Later(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 };
 
-// How long a transfer waits for the owner: long enough for a busy program
-// to answer, short enough that a hung one does not keep the user waiting
-// for long.
+// How long a transfer waits for the owner, and for each next piece of a text
+// sent in pieces: long enough for a busy program to answer, short enough
+// that a hung one does not keep the user waiting for long.
 constexpr std::chrono::milliseconds kTransferTimeout { 5000 };
 
 // One ownership of the clipboard. Every copy makes a new one, even of the

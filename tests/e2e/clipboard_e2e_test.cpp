@@ -28,12 +28,12 @@ bool OnRealX11() { return QGuiApplication::platformName() == QLatin1String("xcb"
 
 // Lets the window handle the X events of a copy until the list holds
 // `count` entries.
-bool ListReaches(CMainDlg& window, int count)
+bool ListReaches(CMainDlg& window, int count, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
     return e2e::WaitUntil([&] {
         ProcessEvents(20);
         return window.m_listUrls.GetCount() >= count;
-    });
+    }, timeout);
 }
 
 }
@@ -220,6 +220,32 @@ TEST(ClipboardEndToEnd, TextThatIsAnnouncedButCannotBeHadSaysGetDataFailed)
         EXPECT_THAT(ListEntries(*window), IsEmpty());
         EXPECT_TRUE(window->m_bSaved);
     }
+}
+
+TEST(ClipboardEndToEnd, ATextSentSlowlyInPiecesIsReadWholeAlsoAtStart)
+{
+    if (!OnRealX11())
+        GTEST_SKIP() << "needs an X server";
+    // Each piece comes well within the time the program waits for one, the
+    // whole text only after it: the wait starts again with every piece.
+    const std::string text = "http://slow.example/one\nand http://slow.example/two\n";
+    const std::vector<std::string> slowly { "--pieces", "6", "1000", text };
+    MessageBoxRecorder boxes;
+    {
+        SCOPED_TRACE("on the clipboard at start");
+        auto owner = e2e::OwnClipboard(slowly);
+        MainWindow window;
+        EXPECT_THAT(ListEntries(*window), ElementsAre("http://slow.example/one", "http://slow.example/two"));
+    }
+    {
+        SCOPED_TRACE("copied while the program runs");
+        e2e::CopyText("nothing to catch\n");
+        MainWindow window;
+        auto owner = e2e::OwnClipboard(slowly);
+        ASSERT_TRUE(ListReaches(*window, 2, std::chrono::seconds(20)));
+        EXPECT_THAT(ListEntries(*window), ElementsAre("http://slow.example/one", "http://slow.example/two"));
+    }
+    EXPECT_THAT(boxes.Texts(), IsEmpty());
 }
 
 TEST(ClipboardEndToEnd, CopiesMadeWhileABoxHoldsTheChainBackAreCaughtAfterIt)

@@ -11,6 +11,9 @@
 //     --then TEXT2    at once hand the clipboard to a second window offering TEXT2
 //     --when-unowned  as a clipboard manager does: print "waiting", then take
 //                     the clipboard the moment its owner goes away
+//     --pieces N MS   send the text in N pieces (INCR), each MS milliseconds
+//                     after the reader took the one before, as a slow
+//                     connection does
 //
 // Prints "ready" once it owns the clipboard; quits when it loses it.
 
@@ -75,6 +78,8 @@ int main(int argc, char** argv)
     bool refuse = false, silent = false, once = false, again = false;
     std::string text, secondText;
     bool handOver = false, whenUnowned = false;
+    int pieces = 0;
+    std::chrono::milliseconds pieceDelay {};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--target" && i + 1 < argc)
@@ -89,6 +94,8 @@ int main(int argc, char** argv)
             again = true;
         else if (arg == "--when-unowned")
             whenUnowned = true;
+        else if (arg == "--pieces" && i + 2 < argc)
+            pieces = std::max(1, std::atoi(argv[i + 1])), pieceDelay = std::chrono::milliseconds(std::atoi(argv[i + 2])), i += 2;
         else if (arg == "--then" && i + 1 < argc)
             handOver = true, secondText = argv[++i];
         else
@@ -123,11 +130,41 @@ int main(int argc, char** argv)
     std::printf("ready\n");
     std::fflush(stdout);
 
+    // The transfer under way in pieces, if any (a reader's window): the
+    // reader's property, and how much of the text it has.
+    struct Incremental {
+        xcb_window_t requestor = XCB_NONE;
+        xcb_atom_t property = XCB_NONE;
+        xcb_atom_t target = XCB_NONE;
+        size_t sent = 0;
+    };
+    Incremental incremental;
+
     while (xcb_generic_event_t* event = xcb_wait_for_event(g_connection)) {
         uint8_t type = event->response_type & 0x7F;
         // The server tells only when another program takes the clipboard.
         if (type == XCB_SELECTION_CLEAR)
             return 0;
+        if (type == XCB_PROPERTY_NOTIFY && incremental.requestor != XCB_NONE) {
+            // The reader deleting the property asks for the next piece; an
+            // empty one ends the text.
+            auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (notify->window == incremental.requestor && notify->atom == incremental.property
+                && notify->state == XCB_PROPERTY_DELETE) {
+                std::this_thread::sleep_for(pieceDelay);
+                size_t pieceSize = (text.size() + pieces - 1) / pieces;
+                size_t size = std::min(pieceSize, text.size() - incremental.sent);
+                xcb_change_property(g_connection, XCB_PROP_MODE_REPLACE, incremental.requestor, incremental.property,
+                    incremental.target, 8, static_cast<uint32_t>(size), text.data() + incremental.sent);
+                xcb_flush(g_connection);
+                incremental.sent += size;
+                if (size == 0) {
+                    incremental = {};
+                    if (once)
+                        return 0;
+                }
+            }
+        }
         if (type != XCB_SELECTION_REQUEST) {
             std::free(event);
             continue;
@@ -143,9 +180,17 @@ int main(int argc, char** argv)
                 static_cast<uint32_t>(offered.size()), offered.data());
         } else if (std::find(targets.begin(), targets.end(), request->target) != targets.end() && !refuse && !silent) {
             const std::string& bytes = request->owner == second && handOver ? secondText : text;
-            xcb_change_property(g_connection, XCB_PROP_MODE_REPLACE, request->requestor, property, request->target, 8,
-                static_cast<uint32_t>(bytes.size()), bytes.data());
-            served = true;
+            if (pieces > 0) {
+                uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes(g_connection, request->requestor, XCB_CW_EVENT_MASK, &mask);
+                uint32_t size = static_cast<uint32_t>(bytes.size());
+                xcb_change_property(g_connection, XCB_PROP_MODE_REPLACE, request->requestor, property, Atom("INCR"), 32, 1, &size);
+                incremental = Incremental { request->requestor, property, request->target, 0 };
+            } else {
+                xcb_change_property(g_connection, XCB_PROP_MODE_REPLACE, request->requestor, property, request->target, 8,
+                    static_cast<uint32_t>(bytes.size()), bytes.data());
+                served = true;
+            }
         } else if (silent && std::find(targets.begin(), targets.end(), request->target) != targets.end()) {
             answer = false;
         } else {

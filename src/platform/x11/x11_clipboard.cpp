@@ -170,6 +170,7 @@ public:
             return NothingOf(ownership);
         m_waiting = true;
         auto deadline = std::chrono::steady_clock::now() + kTransferTimeout;
+        unsigned piecesSeen = m_deadlines;
         while (!m_answerNow) {
             // Only the transfer is handled here; everything else waits for
             // the event loop, so that no change is reported from inside this
@@ -181,6 +182,12 @@ public:
                     m_held.push_back(std::move(event));
                 } else {
                     HandleTransferEvent(*event);
+                }
+                // Each piece of a text sent in pieces starts the wait again,
+                // as it does for a transfer in the background.
+                if (m_deadlines != piecesSeen) {
+                    piecesSeen = m_deadlines;
+                    deadline = std::chrono::steady_clock::now() + kTransferTimeout;
                 }
                 if (m_answerNow || !m_transfer)
                     break;
