@@ -40,6 +40,12 @@ public:
             QWidget* box = QApplication::activeModalWidget();
             if (!box || !box->isVisible() || box->windowTitle() != "About Linkweir")
                 return;
+            // The keyboard focus follows once the window system has made the
+            // box active; keys sent before that go to the main window. A box
+            // that never takes the focus is looked at after a second.
+            QWidget* focus = QApplication::focusWidget();
+            if (!(focus && box->isAncestorOf(focus)) && ++m_unfocusedPolls < 100)
+                return;
             m_poll.stop();
             seen = true;
             m_inspect(box);
@@ -55,6 +61,7 @@ public:
 private:
     std::function<void(QWidget*)> m_inspect;
     QTimer m_poll;
+    int m_unfocusedPolls = 0;
 };
 
 // The program's icon as drawn for `size` pixels: its own 32 by 32 picture or
