@@ -4,9 +4,12 @@
 // again; a request for any window the running copy names in its greeting is
 // understood, and none is ever misread; the decision depends on the bytes
 // received by then, not on how they were cut, and is never taken back; and
-// whatever a stranger sent, the next conversation is answered.
+// whatever a stranger sent, the next conversation is answered. The later
+// copy's side likewise: a greeting reads back as the captions a request can
+// name, and what any bytes give does not depend on how they were cut.
 
 #include "fuzz_check.h"
+#include "platform/posix/greeting.h"
 #include "platform/posix/show_request.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -82,5 +85,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     ShowRequestReader next;
     FUZZ_CHECK(next.Take(FormatShowRequest(wanted)) == State::Ready && next.Request() == wanted);
+
+    const std::string greetingLine = "linkweir-windows 1\n";
+    std::vector<std::string> captions { wanted.caption };
+    for (size_t at = 0; at < stream.size() && captions.size() < 4; at += 7)
+        captions.push_back(stream.substr(at, 7));
+    GreetingReader greeted(greetingLine);
+    FUZZ_CHECK(greeted.Take(Greeting(greetingLine, captions)) == GreetingReader::State::Greeted);
+    std::vector<std::string> nameable;
+    for (const std::string& caption : captions) {
+        if (CanAskFor(caption))
+            nameable.push_back(caption);
+    }
+    FUZZ_CHECK(greeted.Captions() == nameable);
+
+    GreetingReader whole(greetingLine);
+    GreetingReader::State atOnce = whole.Take(stream);
+    GreetingReader cut(greetingLine);
+    GreetingReader::State state = GreetingReader::State::Waiting;
+    rest = stream;
+    for (size_t i = 0; !rest.empty(); ++i) {
+        size_t piece = i < cuts.size() ? std::min(cuts[i], rest.size()) : rest.size();
+        state = cut.Take(rest.substr(0, piece));
+        rest.remove_prefix(piece);
+    }
+    FUZZ_CHECK(state == atOnce && cut.Captions() == whole.Captions() && cut.Answer() == whole.Answer());
     return 0;
 }

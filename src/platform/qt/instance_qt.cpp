@@ -1,5 +1,6 @@
 #include "platform/instance.h"
 
+#include "platform/posix/greeting.h"
 #include "platform/posix/instance_guard.h"
 #include "platform/posix/show_request.h"
 #include "platform/qt/registry.h"
@@ -22,15 +23,13 @@
 using namespace qtbackend;
 using namespace windowing;
 
-// The conversation between copies. On connecting, the running copy sends a
-// greeting: its greeting line (see platform/posix/instance_guard.h), one
-// line per top-level window caption, and an empty line. The later copy may
-// then send one request (see platform/posix/show_request.h), which the
-// running copy answers with "done" or "none" and a newline before it hangs
-// up. Anything else ends the conversation without an answer.
+// The conversation between copies. On connecting, the running copy sends its
+// greeting (see platform/posix/greeting.h). The later copy may then send one
+// request (see platform/posix/show_request.h), which the running copy
+// answers with "done" or "none" and a newline before it hangs up. Anything
+// else ends the conversation without an answer.
 namespace {
 
-constexpr qsizetype kMostGreetingBytes = 64 * 1024;
 constexpr int kMostConversations = 8;
 constexpr int kConversationMilliseconds = 3000;
 constexpr int kAnswerMilliseconds = 2000;
@@ -45,22 +44,18 @@ HWND LocalTopLevelWindow(const std::string& caption)
     return 0;
 }
 
-QByteArray GreetingFrom(const QByteArray& greetingLine)
+QByteArray GreetingFrom(const std::string& greetingLine)
 {
-    QByteArray text = greetingLine;
+    std::vector<std::string> captions;
     for (HWND handle : TopLevelWindows()) {
         QWidget* widget = Widget(handle);
-        if (!widget || Find(handle)->destroying)
-            continue;
-        QByteArray caption = widget->windowTitle().toUtf8();
-        if (!CanAskFor(std::string_view(caption.constData(), static_cast<size_t>(caption.size()))))
-            continue;
-        text += caption + '\n';
+        if (widget && !Find(handle)->destroying)
+            captions.push_back(Encode(widget->windowTitle()));
     }
-    return text + '\n';
+    return QByteArray::fromStdString(Greeting(greetingLine, captions));
 }
 
-void Converse(QLocalSocket* socket, const QByteArray& greetingLine)
+void Converse(QLocalSocket* socket, const std::string& greetingLine)
 {
     auto reader = std::make_shared<ShowRequestReader>();
     auto* deadline = new QTimer(socket);
@@ -100,43 +95,35 @@ struct Exchange {
     std::string answer;
 };
 
-Exchange Talk(const std::string& socketPath, const QByteArray& greetingLine, const std::string& request)
+Exchange Talk(const std::string& socketPath, const std::string& greetingLine, const std::string& request)
 {
     Exchange exchange;
     QLocalSocket socket;
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
-    QByteArray received;
-    qsizetype greetingEnd = -1;
+    GreetingReader reader(greetingLine);
+    bool greeted = false;
     auto finish = [&] { loop.quit(); };
     QObject::connect(&deadline, &QTimer::timeout, &loop, finish);
     QObject::connect(&socket, &QLocalSocket::disconnected, &loop, finish);
     QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, finish);
     QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
-        received += socket.readAll();
-        if (greetingEnd < 0) {
-            if (!received.startsWith(greetingLine.left(std::min(received.size(), greetingLine.size()))) || received.size() > kMostGreetingBytes) {
-                finish();
-                return;
-            }
-            qsizetype end = received.indexOf("\n\n", greetingLine.size() - 1);
-            if (end < 0)
-                return;
-            greetingEnd = end + 2;
-            for (const QByteArray& caption : received.mid(greetingLine.size(), end + 1 - greetingLine.size()).split('\n')) {
-                if (!caption.isEmpty())
-                    exchange.captions.push_back(caption.toStdString());
-            }
-            if (request.empty()) {
-                finish();
-                return;
-            }
+        QByteArray bytes = socket.readAll();
+        GreetingReader::State state = reader.Take(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        if (state == GreetingReader::State::Refused)
+            return finish();
+        if (state == GreetingReader::State::Waiting)
+            return;
+        if (!greeted) {
+            greeted = true;
+            exchange.captions = reader.Captions();
+            if (request.empty())
+                return finish();
             socket.write(request.data(), static_cast<qint64>(request.size()));
         }
-        qsizetype end = received.indexOf('\n', greetingEnd);
-        if (end >= 0) {
-            exchange.answer = received.mid(greetingEnd, end - greetingEnd).toStdString();
+        if (state == GreetingReader::State::Answered) {
+            exchange.answer = reader.Answer();
             finish();
         }
     });
@@ -170,7 +157,7 @@ std::vector<RunningCopy::Channel*>& ChannelsToOthers()
 
 struct RunningCopy::Channel {
     std::string name;
-    QByteArray greetingLine;
+    std::string greetingLine;
     std::string socketPath;
     int lockFile = -1;
     bool claimed = false;
@@ -204,7 +191,7 @@ RunningCopy::RunningCopy(const std::string& name)
     : m_channel(std::make_unique<Channel>())
 {
     m_channel->name = name;
-    m_channel->greetingLine = QByteArray::fromStdString(GreetingLine(name));
+    m_channel->greetingLine = GreetingLine(name);
 }
 
 RunningCopy::~RunningCopy()
