@@ -10,9 +10,11 @@
 #include "platform/types.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class CWnd;
+struct FileDialogRequest; // see test_hooks.h
 
 namespace toolkit {
 
@@ -76,6 +78,11 @@ void FocusRunningCopyWindow(HWND handle);
 // widgets to give it to. Taking it off brings back the look there was.
 bool Put3dLookOn();
 void Take3dLookOff();
+
+// Shows the open-file dialog that `request` describes, titled `title` (null:
+// the dialog's own title), modal to its owner. The user's choice as a full
+// path, or none for Cancel; `filterIndex` becomes the 1-based filter in use.
+std::optional<std::string> RunFileDialog(const FileDialogRequest& request, LPCSTR title, int& filterIndex);
 
 // Runs the event loop until PostQuitMessage; returns its exit code.
 int RunMessageLoop();

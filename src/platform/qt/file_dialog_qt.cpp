@@ -1,10 +1,8 @@
 #include "platform/file_dialog.h"
-
-#include "platform/c_buffer.h"
-#include "platform/posix/file_system.h"
 #include "platform/qt/message_box_qt.h"
 #include "platform/qt/registry.h"
 #include "platform/test_hooks.h"
+#include "platform/toolkit.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,43 +11,13 @@
 #include <QLineEdit>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include <unistd.h>
 
 using namespace qtbackend;
-
-static FileDialogAnswerer& Answerer()
-{
-    static FileDialogAnswerer answerer;
-    return answerer;
-}
-
-void SetFileDialogAnswerer(FileDialogAnswerer answerer) { Answerer() = std::move(answerer); }
-
-static std::vector<std::pair<std::string, std::string>> FiltersOf(LPCSTR list)
-{
-    std::vector<std::pair<std::string, std::string>> filters;
-    if (!list)
-        return filters;
-    while (*list) {
-        std::string shown = list;
-        list += shown.size() + 1;
-        std::string patterns = list;
-        list += patterns.size() + (*list ? 1 : 0);
-        filters.emplace_back(std::move(shown), std::move(patterns));
-    }
-    return filters;
-}
-
-static std::string CurrentDirectory()
-{
-    return QFile::encodeName(QDir::currentPath()).toStdString();
-}
 
 static QString FromBytes(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 static std::string ToBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -172,9 +140,7 @@ private:
 
 }
 
-// The user's choice: the full path, or nothing for Cancel; `filterIndex`
-// becomes the filter in use.
-static std::optional<std::string> RunDialog(const FileDialogRequest& request, LPCSTR title, int& filterIndex)
+std::optional<std::string> toolkit::RunFileDialog(const FileDialogRequest& request, LPCSTR title, int& filterIndex)
 {
     OpenFileDialog dialog(OwnerWindow(request.owner), request.owner, request.flags);
     // The toolkit's own dialog looks and behaves the same on every desktop.
@@ -208,36 +174,4 @@ static std::optional<std::string> RunDialog(const FileDialogRequest& request, LP
     if (chosen >= 0)
         filterIndex = static_cast<int>(chosen) + 1;
     return ToBytes(dialog.Chosen());
-}
-
-BOOL GetOpenFileName(OPENFILENAME* ofn)
-{
-    if (!ofn || ofn->lStructSize != sizeof(OPENFILENAME) || !ofn->lpstrFile || ofn->nMaxFile == 0)
-        return FALSE;
-
-    FileDialogRequest request;
-    request.owner = ofn->hwndOwner;
-    request.filters = FiltersOf(ofn->lpstrFilter);
-    int filterCount = static_cast<int>(request.filters.size());
-    request.filterIndex = ofn->nFilterIndex >= 1 && static_cast<int>(ofn->nFilterIndex) <= filterCount
-        ? static_cast<int>(ofn->nFilterIndex) : 1;
-    request.fileName = std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
-    request.directory = ofn->lpstrInitialDir && *ofn->lpstrInitialDir ? ofn->lpstrInitialDir : CurrentDirectory();
-    request.flags = ofn->Flags;
-
-    int filterIndex = request.filterIndex;
-    std::optional<std::string> path = Answerer() ? Answerer()(request) : RunDialog(request, ofn->lpstrTitle, filterIndex);
-    if (!path || path->empty() || path->size() >= ofn->nMaxFile)
-        return FALSE;
-
-    CopyCut(*path, ofn->lpstrFile, ofn->nMaxFile);
-    if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0)
-        CopyCut(path->substr(path->rfind('/') + 1), ofn->lpstrFileTitle, ofn->nMaxFileTitle);
-    if (filterCount > 0)
-        ofn->nFilterIndex = static_cast<DWORD>(filterIndex);
-    if (!(ofn->Flags & OFN_NOCHANGEDIR)) {
-        // One that cannot be entered leaves the current directory as it was.
-        [[maybe_unused]] int entered = chdir(DirectoryOf(*path).c_str());
-    }
-    return TRUE;
 }

@@ -1,0 +1,81 @@
+#include "platform/file_dialog.h"
+
+#include "platform/c_buffer.h"
+#include "platform/posix/file_system.h"
+#include "platform/test_hooks.h"
+#include "platform/toolkit.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+static FileDialogAnswerer& Answerer()
+{
+    static FileDialogAnswerer answerer;
+    return answerer;
+}
+
+void SetFileDialogAnswerer(FileDialogAnswerer answerer) { Answerer() = std::move(answerer); }
+
+static std::vector<std::pair<std::string, std::string>> FiltersOf(LPCSTR list)
+{
+    std::vector<std::pair<std::string, std::string>> filters;
+    if (!list)
+        return filters;
+    while (*list) {
+        std::string shown = list;
+        list += shown.size() + 1;
+        std::string patterns = list;
+        list += patterns.size() + (*list ? 1 : 0);
+        filters.emplace_back(std::move(shown), std::move(patterns));
+    }
+    return filters;
+}
+
+static std::string CurrentDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return "/";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+BOOL GetOpenFileName(OPENFILENAME* ofn)
+{
+    if (!ofn || ofn->lStructSize != sizeof(OPENFILENAME) || !ofn->lpstrFile || ofn->nMaxFile == 0)
+        return FALSE;
+
+    FileDialogRequest request;
+    request.owner = ofn->hwndOwner;
+    request.filters = FiltersOf(ofn->lpstrFilter);
+    int filterCount = static_cast<int>(request.filters.size());
+    request.filterIndex = ofn->nFilterIndex >= 1 && static_cast<int>(ofn->nFilterIndex) <= filterCount
+        ? static_cast<int>(ofn->nFilterIndex) : 1;
+    request.fileName = std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
+    request.directory = ofn->lpstrInitialDir && *ofn->lpstrInitialDir ? ofn->lpstrInitialDir : CurrentDirectory();
+    request.flags = ofn->Flags;
+
+    int filterIndex = request.filterIndex;
+    std::optional<std::string> path = Answerer() ? Answerer()(request) : toolkit::RunFileDialog(request, ofn->lpstrTitle, filterIndex);
+    if (!path || path->empty() || path->size() >= ofn->nMaxFile)
+        return FALSE;
+
+    CopyCut(*path, ofn->lpstrFile, ofn->nMaxFile);
+    if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0)
+        CopyCut(path->substr(path->rfind('/') + 1), ofn->lpstrFileTitle, ofn->nMaxFileTitle);
+    if (filterCount > 0)
+        ofn->nFilterIndex = static_cast<DWORD>(filterIndex);
+    if (!(ofn->Flags & OFN_NOCHANGEDIR)) {
+        // One that cannot be entered leaves the current directory as it was.
+        [[maybe_unused]] int entered = chdir(DirectoryOf(*path).c_str());
+    }
+    return TRUE;
+}
