@@ -29,16 +29,21 @@ public:
         }
         if (e2e::Run("command -v openbox").exitCode != 0)
             return;
+        // openbox names its check window on the root early, before it has
+        // grabbed its key bindings (Alt+F4); its start-up command runs only
+        // once it is ready for the user.
+        const std::string started = m_dir / "started";
+        const std::string command = "touch " + started;
         m_pid = fork();
         if (m_pid == 0) {
             int devnull = open("/dev/null", O_RDWR);
             dup2(devnull, STDIN_FILENO);
             dup2(devnull, STDOUT_FILENO);
             dup2(devnull, STDERR_FILENO);
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            execlp("openbox", "openbox", "--sm-disable", "--startup", command.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        m_available = e2e::WaitUntil([] { return Running(); });
+        m_available = e2e::WaitUntil([&] { return access(started.c_str(), F_OK) == 0; }) && Running();
     }
     ~WindowManager()
     {
@@ -62,6 +67,7 @@ private:
         return e2e::Run("xwininfo -id " + id + " >/dev/null 2>&1").exitCode == 0;
     }
 
+    e2e::TempDir m_dir;
     pid_t m_pid = -1;
     bool m_available = false;
 };
