@@ -37,7 +37,10 @@ TEST(SaveEndToEnd, CopiedAddressesGoToTheTypedFileWhichTheNextRunRemembers)
         std::string window = program.WaitForWindow();
         ASSERT_FALSE(window.empty()) << program.Output();
 
-        e2e::CopyText("https://one.example/a\nhttp://two.example/b?x=1&y=2\n");
+        // The copier serves one transfer and quits; once it has, the program
+        // has the text, and the keys that save come after it.
+        auto copier = e2e::CopyOnce("https://one.example/a\nhttp://two.example/b?x=1&y=2\n");
+        ASSERT_EQ(copier->Wait(), 0) << "the program did not take the copied text";
         e2e::Key(window, "alt+t");
         e2e::TypeText(window, file);
         e2e::Key(window, "alt+s");
