@@ -10,9 +10,23 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace {
+
+// The window as it shows once its first paint is done: the same picture
+// twice in a row, and more than one colour in it. Mapped is not yet painted.
+QImage PaintedPicture(const std::string& window, const std::string& path)
+{
+    QImage previous, current;
+    e2e::WaitUntil([&] {
+        if (e2e::Run("import -window " + window + " " + path).exitCode != 0)
+            return false;
+        previous = current;
+        current = QImage(QString::fromStdString(path));
+        return !current.isNull() && current == previous && Examine(current, current.rect()).contrast() > 1.0;
+    });
+    return current;
+}
 
 TEST(DesktopTheme, ADarkSchemeGivesADarkWindowWithTextsThatStandOut)
 {
@@ -30,10 +44,7 @@ TEST(DesktopTheme, ADarkSchemeGivesADarkWindowWithTextsThatStandOut)
         e2e::Program program(root.Path(), { { "QT_QPA_PLATFORMTHEME", dark ? "qt6ct" : "" } });
         std::string window = program.WaitForWindow();
         ASSERT_FALSE(window.empty()) << program.Output();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // its first paint
-        const std::string picture = root / "window.png";
-        ASSERT_EQ(e2e::Run("import -window " + window + " " + picture).exitCode, 0);
-        QImage image(QString::fromStdString(picture));
+        QImage image = PaintedPicture(window, root / "window.png");
         ASSERT_FALSE(image.isNull());
 
         RenderedText face = Examine(image, image.rect());
