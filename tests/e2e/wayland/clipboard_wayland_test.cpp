@@ -96,9 +96,7 @@ TEST(WaylandClipboard, AnAddressOnTheClipboardAtStartIsCaughtAtOnce)
     REQUIRE_SWAY();
     e2e::CopiedBy before("https://start.example/\n");
     // The owner needs a moment to take the clipboard.
-    ASSERT_TRUE(Eventually([] {
-        return e2e::Run(e2e::Sway()->Environment() + " wl-paste --list-types").output.find("text/plain") != std::string::npos;
-    }));
+    ASSERT_TRUE(e2e::WaitForTextOnClipboard());
     MainWindow window;
     EXPECT_THAT(ListEntries(*window), ElementsAre("https://start.example/"));
     EXPECT_FALSE(window->m_bSaved);

@@ -50,6 +50,9 @@ TEST(XWaylandStartUp, TheWindowGoesOnX11WhereThereIsOneAndOnWaylandOtherwise)
         SCOPED_TRACE(c.what);
         e2e::TempDir root;
         e2e::CopiedBy address("https://at.start.example/\n");
+        // Started before the owner has taken the clipboard, the program
+        // would find nothing there to catch.
+        ASSERT_TRUE(e2e::WaitForTextOnClipboard());
         e2e::Program program(root.Path(), { { "DISPLAY", c.display }, { "WAYLAND_DISPLAY", e2e::Sway()->WaylandDisplay() },
             { "QT_QPA_PLATFORM", "" } });
         ASSERT_TRUE(e2e::WaitUntil([] { return e2e::Sway()->Focus("Linkweir"); })) << program.Output();

@@ -14,4 +14,11 @@ CopiedBy::CopiedBy(const std::string& bytes, const std::string& type)
     m_owner = std::make_unique<Process>(std::vector<std::string> { "sh", "-c", command + " <'" + path + "'" });
 }
 
+bool WaitForTextOnClipboard()
+{
+    return WaitUntil([] {
+        return Run(Sway()->Environment() + " wl-paste --list-types").output.find("text/plain") != std::string::npos;
+    });
+}
+
 }

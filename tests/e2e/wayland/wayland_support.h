@@ -31,6 +31,10 @@ private:
     std::unique_ptr<Process> m_owner;
 };
 
+// Waits until the clipboard offers text, as it does once the program a
+// CopiedBy started has taken it; false when it never does.
+bool WaitForTextOnClipboard();
+
 }
 
 // sway refuses to run as root: these tests run as an ordinary user.
