@@ -3,6 +3,8 @@
 #include "support/exec.h"
 #include "support/files.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -289,9 +291,11 @@ void CopyText(const std::string& text)
     std::string path = dir / "copy.txt";
     WriteBytes(path, text);
     StartCopier(path);
-    WaitUntil([&] {
+    bool landed = WaitUntil([&] {
         return Run("xclip -selection clipboard -o -target UTF8_STRING 2>/dev/null", std::chrono::seconds(3)).output == text;
     }, std::chrono::seconds(5));
+    if (!landed)
+        ADD_FAILURE() << "the copy never reached the clipboard";
 }
 
 void QuitLastCopier()
@@ -309,7 +313,8 @@ std::unique_ptr<Process> CopyOnce(const std::string& text)
     WriteBytes(path, text);
     auto copier = std::make_unique<Process>(std::vector<std::string> { "xclip", "-selection", "clipboard", "-i", "-loops", "1", "-quiet", path });
     // xclip says so once it owns the clipboard, having read the file.
-    copier->WaitForOutput("Waiting for");
+    if (!copier->WaitForOutput("Waiting for"))
+        ADD_FAILURE() << "xclip never took the clipboard: " << copier->Output();
     return copier;
 }
 
@@ -318,16 +323,19 @@ std::unique_ptr<Process> OwnClipboard(const std::vector<std::string>& arguments)
     std::vector<std::string> argv { LINKWEIR_CLIPBOARD_OWNER };
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     auto owner = std::make_unique<Process>(argv);
-    owner->WaitForOutput("ready");
+    if (!owner->WaitForOutput("ready"))
+        ADD_FAILURE() << "the clipboard owner never took the clipboard: " << owner->Output();
     return owner;
 }
 
 void CopyImage(const std::string& pngPath)
 {
     StartCopier(pngPath, "image/png");
-    WaitUntil([] {
+    bool landed = WaitUntil([] {
         return Run("xclip -selection clipboard -o -t TARGETS 2>/dev/null", std::chrono::seconds(3)).output.find("image/png") != std::string::npos;
     }, std::chrono::seconds(5));
+    if (!landed)
+        ADD_FAILURE() << "the image never reached the clipboard";
 }
 
 void Key(const std::string& windowId, const std::string& keys)
