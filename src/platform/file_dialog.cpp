@@ -1,11 +1,11 @@
 #include "platform/file_dialog.h"
 
 #include "platform/c_buffer.h"
+#include "platform/file.h"
 #include "platform/posix/file_system.h"
 #include "platform/test_hooks.h"
 #include "platform/toolkit.h"
 
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -37,17 +37,6 @@ static std::vector<std::pair<std::string, std::string>> FiltersOf(LPCSTR list)
     return filters;
 }
 
-static std::string CurrentDirectory()
-{
-    std::vector<char> buffer(4096);
-    while (!getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE)
-            return "/";
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
-}
-
 BOOL GetOpenFileName(OPENFILENAME* ofn)
 {
     if (!ofn || ofn->lStructSize != sizeof(OPENFILENAME) || !ofn->lpstrFile || ofn->nMaxFile == 0)
@@ -60,7 +49,7 @@ BOOL GetOpenFileName(OPENFILENAME* ofn)
     request.filterIndex = ofn->nFilterIndex >= 1 && static_cast<int>(ofn->nFilterIndex) <= filterCount
         ? static_cast<int>(ofn->nFilterIndex) : 1;
     request.fileName = std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
-    request.directory = ofn->lpstrInitialDir && *ofn->lpstrInitialDir ? ofn->lpstrInitialDir : CurrentDirectory();
+    request.directory = ofn->lpstrInitialDir && *ofn->lpstrInitialDir ? ofn->lpstrInitialDir : FullPath(".");
     request.flags = ofn->Flags;
 
     int filterIndex = request.filterIndex;
