@@ -11,9 +11,9 @@
 #include <string>
 
 // The directory where a user's running copies meet: $XDG_RUNTIME_DIR when it
-// is a directory of the user's that nobody else may enter, otherwise
-// /tmp/<name>-<uid>, made when missing and used only when it is such a
-// directory. Empty when neither is.
+// is a directory of the user's that nobody else may enter and short enough
+// to hold their socket, otherwise /tmp/<name>-<uid>, made when missing and
+// used only when it is such a directory. Empty when neither is.
 std::string PrivateRuntimeDirectory(const std::string& name);
 
 class RunningCopy {

@@ -4,6 +4,7 @@
 #include "platform/instance.h"
 #include "platform/window.h"
 #include "support/fixtures.h"
+#include "support/unprivileged.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -44,13 +46,15 @@ bool Exists(const std::string& path)
 }
 
 // Each test meets in a runtime directory of its own, under a name of its own
-// so that the fallback under /tmp is its own too.
+// so that the fallback under /tmp is its own too. The name is short: a
+// socket's whole path must fit in a little over a hundred bytes, and the
+// runtime directory lies under whatever TMPDIR names.
 class RunningCopyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_runtime.isValid());
-        m_name = "lw-test-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_name = "lw-test-" + std::to_string(getpid());
         m_previousRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
         setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
     }
@@ -115,6 +119,11 @@ TEST_F(RunningCopyTest, MeetsOnlyInADirectoryNobodyElseMayEnter)
         { "anyone may write it", [&] { chmod(runtime.c_str(), 0777); } },
         { "another user owns it", [&] { setenv("XDG_RUNTIME_DIR", AnotherUsersPrivateDirectory().c_str(), 1); } },
         { "relative path", [&] { setenv("XDG_RUNTIME_DIR", "relative/dir", 1); } },
+        { "too long a path for a socket in it", [&] {
+             std::string deep = runtime + "/" + std::string(100, 'd');
+             mkdir(deep.c_str(), 0700);
+             setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+         } },
         { "not set", [&] { unsetenv("XDG_RUNTIME_DIR"); } },
     };
     for (const Case& c : untrusted) {
@@ -358,6 +367,158 @@ TEST_F(ChannelTest, AnythingElseEndsTheConversationUnanswered)
     // Still answering afterwards.
     EXPECT_EQ(Send(SocketPath(), "show 1 1 Linkweir\n").received.right(5), "done\n");
     EXPECT_FALSE(m_window.IsIconic());
+}
+
+// Where the socket is made must not hang on what the environment says about
+// temporary folders, nor its mode on the umask. Run as an ordinary user, to
+// whom the modes apply.
+class UnprivilegedChannelTest : public RunningCopyTest {
+protected:
+    void SetUp() override
+    {
+        RunningCopyTest::SetUp();
+        m_umask = umask(022);
+        m_previousTemp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    }
+    void TearDown() override
+    {
+        umask(m_umask);
+        if (m_previousTemp.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", m_previousTemp.c_str(), 1);
+        RunningCopyTest::TearDown();
+    }
+
+    // A copy running in `meeting` with a minimised window, and a later copy
+    // that brings it forward.
+    void BringForward(const std::string& meeting)
+    {
+        RunningCopy running(m_name);
+        ASSERT_TRUE(running.Claim());
+        std::string socketPath = meeting + "/" + LowerName() + ".socket";
+        struct stat info {};
+        ASSERT_EQ(lstat(socketPath.c_str(), &info), 0) << "no socket at " << socketPath;
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 077, 0u) << "the socket is open to others: 0" << std::oct << (info.st_mode & 0777);
+
+        CWnd window;
+        ASSERT_TRUE(window.CreateWindowed("Linkweir"));
+        ::ShowWindow(window.m_hWnd, SW_SHOWMINIMIZED);
+        ProcessEvents();
+        EXPECT_TRUE(window.IsIconic());
+        {
+            RunningCopy later(m_name);
+            EXPECT_FALSE(later.Claim());
+            HWND found = later.FindWindow("Linkweir");
+            EXPECT_NE(found, 0) << "the later copy finds no window";
+            if (found) {
+                ::SetFocus(found);
+                EXPECT_TRUE(::ShowWindow(found, SW_SHOWNORMAL));
+                ProcessEvents();
+                EXPECT_FALSE(window.IsIconic()) << "the window was not brought forward";
+            }
+        }
+        window.DestroyWindow();
+        ProcessEvents();
+    }
+
+    mode_t m_umask = 022;
+    std::string m_previousTemp;
+};
+
+// Removes a folder the test made, with whatever is in it, however the test ends.
+struct MadeFolder {
+    std::string path;
+    explicit MadeFolder(std::string pattern)
+    {
+        if (mkdtemp(pattern.data()))
+            path = pattern;
+    }
+    ~MadeFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+};
+
+TEST_F(UnprivilegedChannelTest, ALaterCopyBringsTheWindowForwardWhateverTheEnvironment)
+{
+    ASSERT_UNPRIVILEGED();
+    // Under /tmp, as the fallback is, whatever TMPDIR this test started with;
+    // /dev/shm is then another file system.
+    MadeFolder runtimeFolder("/tmp/lw-runtime-XXXXXX");
+    ASSERT_FALSE(runtimeFolder.path.empty()) << std::strerror(errno);
+    const std::string privateRuntime = runtimeFolder.path;
+    const std::string tooDeep = privateRuntime + "/" + std::string(100, 'r');
+    ASSERT_EQ(mkdir(tooDeep.c_str(), 0700), 0);
+    struct RuntimeCase {
+        const char* what;
+        const char* value; // null: unset
+        bool meetsThere;
+    };
+    const RuntimeCase runtimes[] = {
+        { "XDG_RUNTIME_DIR private", privateRuntime.c_str(), true },
+        { "XDG_RUNTIME_DIR unset", nullptr, false },
+        { "XDG_RUNTIME_DIR too deep for a socket", tooDeep.c_str(), false },
+    };
+    enum class Temp { Unset, DeepOwnFolder, OtherFileSystem };
+    const std::pair<Temp, const char*> temps[] = {
+        { Temp::Unset, "TMPDIR unset" },
+        { Temp::DeepOwnFolder, "TMPDIR a deep folder of the user's" },
+        { Temp::OtherFileSystem, "TMPDIR on another file system" },
+    };
+
+    for (const RuntimeCase& runtime : runtimes) {
+        for (const auto& [temp, tempWhat] : temps) {
+            for (mode_t mask : { mode_t(022), mode_t(0) }) {
+                SCOPED_TRACE(std::string(runtime.what) + ", " + tempWhat + (mask ? ", umask 022" : ", umask 000"));
+                std::error_code ignored;
+                std::filesystem::remove_all(Fallback(), ignored);
+                std::filesystem::remove(privateRuntime + "/" + LowerName() + ".lock", ignored);
+                if (runtime.value)
+                    setenv("XDG_RUNTIME_DIR", runtime.value, 1);
+                else
+                    unsetenv("XDG_RUNTIME_DIR");
+                std::string meeting = runtime.meetsThere ? privateRuntime : Fallback();
+
+                // Made before the umask changes, as a user's own would be.
+                std::unique_ptr<MadeFolder> tempRoot;
+                std::string tempDir;
+                if (temp == Temp::Unset) {
+                    unsetenv("TMPDIR");
+                } else {
+                    tempRoot = std::make_unique<MadeFolder>(temp == Temp::OtherFileSystem ? "/dev/shm/lw-tmpdir-XXXXXX" : "/tmp/lw-tmpdir-XXXXXX");
+                    ASSERT_FALSE(tempRoot->path.empty()) << std::strerror(errno);
+                    tempDir = tempRoot->path;
+                    if (temp == Temp::DeepOwnFolder) {
+                        tempDir += "/" + std::string(100, 't');
+                        ASSERT_EQ(mkdir(tempDir.c_str(), 0700), 0);
+                    } else {
+                        struct stat tempInfo {};
+                        struct stat meetingInfo {};
+                        ASSERT_EQ(stat(tempDir.c_str(), &tempInfo), 0);
+                        ASSERT_EQ(stat("/tmp", &meetingInfo), 0);
+                        EXPECT_NE(tempInfo.st_dev, meetingInfo.st_dev) << tempDir << " shares a file system with /tmp";
+                    }
+                    setenv("TMPDIR", tempDir.c_str(), 1);
+                }
+                umask(mask);
+                BringForward(meeting);
+                umask(022);
+
+                if (tempRoot) {
+                    std::string left;
+                    for (const auto& entry : std::filesystem::recursive_directory_iterator(tempRoot->path, ignored)) {
+                        if (entry.path() != tempDir)
+                            left += " " + entry.path().string();
+                    }
+                    EXPECT_EQ(left, "") << "left behind in TMPDIR";
+                }
+            }
+        }
+    }
 }
 
 }

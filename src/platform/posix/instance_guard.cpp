@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 static bool IsPrivateDirectory(const std::string& path, bool followLink)
@@ -32,7 +34,7 @@ std::string SafeFileName(const std::string& name)
 std::string PrivateRuntimeDirectory(const std::string& name)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/' && IsPrivateDirectory(runtime, true))
+    if (runtime && runtime[0] == '/' && IsPrivateDirectory(runtime, true) && FitsASocket(MeetingFilesIn(runtime, name).socket))
         return runtime;
     std::string own = "/tmp/" + SafeFileName(name) + "-" + std::to_string(geteuid());
     if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST)
@@ -44,6 +46,45 @@ MeetingFiles MeetingFilesIn(const std::string& directory, const std::string& nam
 {
     std::string base = directory + "/" + SafeFileName(name);
     return { base + ".lock", base + ".socket" };
+}
+
+static bool SocketAddress(const std::string& path, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path || path.find('\0') != std::string::npos)
+        return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return true;
+}
+
+bool FitsASocket(const std::string& path)
+{
+    sockaddr_un address;
+    return SocketAddress(path, address);
+}
+
+int ListenPrivately(const std::string& path)
+{
+    sockaddr_un address;
+    if (!SocketAddress(path, address))
+        return -1;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    unlink(path.c_str()); // left by a copy that crashed
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    // Nobody can connect until it listens, so the mode the umask gave the
+    // new file is never open to anyone.
+    if (chmod(path.c_str(), 0600) != 0 || listen(fd, SOMAXCONN) != 0) {
+        unlink(path.c_str());
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 std::string GreetingLine(const std::string& name) { return SafeFileName(name) + "-windows 1\n"; }

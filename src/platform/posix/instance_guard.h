@@ -19,6 +19,15 @@ struct MeetingFiles {
 };
 MeetingFiles MeetingFilesIn(const std::string& directory, const std::string& name);
 
+// Whether a local socket can be made at `path`: the system takes socket
+// paths only up to a short, fixed length.
+bool FitsASocket(const std::string& path);
+
+// A local socket listening at `path`, made there directly and open to this
+// user alone before it listens, whatever the umask; whatever was at `path`
+// is replaced. -1 when it cannot be made.
+int ListenPrivately(const std::string& path);
+
 // The first line the running copy says to each later one; it names the
 // program, so that copies of different programs do not take each other for
 // their own.

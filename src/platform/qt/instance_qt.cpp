@@ -164,11 +164,15 @@ struct RunningCopy::Channel {
     bool anotherRuns = false;
     std::unique_ptr<QLocalServer> server;
 
+    // The socket is made by hand where it lives, this user's alone before it
+    // listens; the toolkit only takes it over. Its own private sockets are
+    // made under a temporary name and moved into place.
     void Serve()
     {
-        QLocalServer::removeServer(QString::fromStdString(socketPath)); // left by a copy that crashed
+        int descriptor = ListenPrivately(socketPath);
+        if (descriptor < 0)
+            return;
         server = std::make_unique<QLocalServer>();
-        server->setSocketOptions(QLocalServer::UserAccessOption);
         server->setMaxPendingConnections(kMostConversations);
         QLocalServer* listening = server.get();
         QObject::connect(listening, &QLocalServer::newConnection, listening, [listening, greeting = greetingLine] {
@@ -182,8 +186,23 @@ struct RunningCopy::Channel {
                 Converse(socket, greeting);
             }
         });
-        if (!server->listen(QString::fromStdString(socketPath)))
+        if (!server->listen(descriptor)) {
+            bool taken = server->socketDescriptor() == descriptor;
             server.reset();
+            if (!taken)
+                close(descriptor);
+            unlink(socketPath.c_str());
+        }
+    }
+
+    void StopServing()
+    {
+        if (!server)
+            return;
+        server.reset();
+        // Still ours: no other copy makes one before this one lets go of
+        // the lock.
+        unlink(socketPath.c_str());
     }
 };
 
@@ -206,7 +225,7 @@ RunningCopy::~RunningCopy()
             ++it;
         }
     }
-    m_channel->server.reset();
+    m_channel->StopServing();
     if (m_channel->lockFile >= 0)
         close(m_channel->lockFile);
 }
