@@ -7,6 +7,7 @@
 // toolkit's backend (platform/qt/). Private to the platform layer.
 
 #include "platform/dialog_template.h"
+#include "platform/file_dialog_request.h"
 #include "platform/types.h"
 
 #include <functional>
@@ -15,7 +16,6 @@
 #include <string_view>
 
 class CWnd;
-struct FileDialogRequest; // see test_hooks.h
 
 namespace toolkit {
 
@@ -35,8 +35,6 @@ void DiscardWidget(HWND handle);
 bool IsVisible(HWND handle);
 bool IsMinimised(HWND handle);
 bool IsEnabled(HWND handle);
-// TRUE when the window was disabled before.
-BOOL Enable(HWND handle, bool enabled);
 // A top-level window's caption or a control's text, as bytes.
 std::string Text(HWND handle);
 void SetText(HWND handle, const std::string& bytes);
@@ -45,7 +43,6 @@ void SetText(HWND handle, const std::string& bytes);
 bool GetWindowRect(HWND handle, RECT& rect);
 bool GetClientRect(HWND handle, RECT& rect);
 void Move(HWND handle, int x, int y);
-void Resize(HWND handle, int width, int height);
 
 // Shows, hides, minimises or restores the window as `showCommand` says; a
 // focus asked for while it was hidden is given once it shows. Returns TRUE
