@@ -1,7 +1,5 @@
 #include "platform/posix/file_system.h"
 
-#include "platform/directories.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -16,10 +14,6 @@ std::string DirectoryOf(const std::string& path)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
-
-std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-bool EnterDirectoryOf(const std::string& path) { return chdir(DirectoryOf(path).c_str()) == 0; }
 
 // The first write() asks for everything: with O_APPEND the kernel then puts
 // the whole block at the end in one piece. Only what a write leaves over
