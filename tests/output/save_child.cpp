@@ -1,10 +1,12 @@
 // A run of the program that saves once and ends, for tests that kill it at
-// chosen moments of the save: the main window with the given entries in its
-// list and the given bookmark file in its file box stops itself (SIGSTOP)
-// just before the Save, so that a tracer can take over from there.
+// chosen moments of the save: the main window takes the given entries into
+// its list and its list's record, as one copy would, and with the given
+// bookmark file in its file box stops itself (SIGSTOP) just before the
+// Save, so that a tracer can take over from there.
 //
 //   save_child <bookmark file> <file of entries, one per line>
 
+#include "entries/list_record.h"
 #include "window/main_dlg.h"
 #include "window/resource_script.h"
 
@@ -26,8 +28,11 @@ int main(int argc, char** argv)
     UseResources(ProgramResources());
     auto* window = new CMainDlg(nullptr);
     std::ifstream entries(argv[2], std::ios::binary);
+    CListChange caught;
     for (std::string entry; std::getline(entries, entry);)
-        window->m_listUrls.AddString(entry.c_str());
+        caught.Insert(window->m_listUrls.AddString(entry.c_str()), entry);
+    if (!window->m_pListRecord->Write(caught))
+        return 3;
     window->m_comboFile.SetWindowText(argv[1]);
 
     raise(SIGSTOP);

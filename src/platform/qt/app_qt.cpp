@@ -8,6 +8,7 @@
 #include "platform/qt/icons.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QSessionManager>
 
@@ -85,6 +86,29 @@ private:
     int m_code = 0;
 };
 
+// The application's quit, as the session manager's "die" sends it: after
+// the user agreed to the end, the main window hears WM_ENDSESSION.
+class SessionEnd : public QObject {
+public:
+    explicit SessionEnd(bool& agreed) : m_agreed(agreed) { }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit || !m_agreed)
+            return false;
+        m_agreed = false;
+        CWnd* main = AfxGetMainWnd();
+        if (!main || !main->m_hWnd)
+            return false;
+        SendMessage(main->m_hWnd, WM_ENDSESSION, TRUE, 0);
+        return true;
+    }
+
+private:
+    bool& m_agreed;
+};
+
 }
 
 int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv)
@@ -129,13 +153,26 @@ int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char
 #ifndef QT_NO_SESSIONMANAGER
     // The desktop asks before it ends the session; a main window that answers
     // FALSE keeps it going where the desktop lets the user be asked at all.
+    // A TRUE holds for the session's end: when the session manager then
+    // tells the program to go, the window hears that the session ends
+    // instead of being closed, which would ask a second time.
+    static bool endAgreed = false;
     QObject::connect(&application, &QGuiApplication::commitDataRequest, [](QSessionManager& manager) {
+        endAgreed = false;
         CWnd* main = AfxGetMainWnd();
-        if (!main || !main->m_hWnd || !manager.allowsInteraction())
+        if (!main || !main->m_hWnd)
             return;
-        if (!SendMessage(main->m_hWnd, WM_QUERYENDSESSION, 0, 0))
+        if (!manager.allowsInteraction()) {
+            endAgreed = true;
+            return;
+        }
+        if (SendMessage(main->m_hWnd, WM_QUERYENDSESSION, 0, 0))
+            endAgreed = true;
+        else
             manager.cancel();
     });
+    SessionEnd sessionEnd(endAgreed);
+    application.installEventFilter(&sessionEnd);
 #endif
 
     WaylandExit waylandExit; // destroyed after everything below, before the application object
