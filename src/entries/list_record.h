@@ -32,6 +32,9 @@
 #include <string_view>
 #include <vector>
 
+// The record's first line.
+inline constexpr std::string_view kListRecordStart = "Linkweir list 1\n";
+
 // Where a Save appends its block, as the record keeps it.
 struct SaveMark {
     std::string fileName;
@@ -52,6 +55,8 @@ public:
 
     bool IsEmpty() const { return m_payload.empty(); }
     const std::string& Payload() const { return m_payload; }
+    // The line that goes before the payload in the record.
+    std::string Frame() const;
 
 private:
     std::string m_payload;
