@@ -38,14 +38,9 @@ bool CListRecord::Open()
     }
     if (file == HFILE_ERROR)
         return false;
-    // The name must outlast a power cut as much as the changes written to it.
-    if (_lwrite(file, kListRecordStart.data(), kListRecordStart.size()) != static_cast<long>(kListRecordStart.size()) || !_lflush(file)
-        || !FlushFolderOf(m_path.c_str())) {
-        _lclose(file);
-        OpenFile(m_path.c_str(), &info, OF_DELETE);
-        return false;
-    }
     m_file = file;
+    m_length = 0;
+    m_nameKept = false;
     return true;
 }
 
@@ -53,16 +48,20 @@ bool CListRecord::Write(const CListChange& change)
 {
     if (change.IsEmpty() || !Open())
         return false;
-    const std::string& payload = change.Payload();
     std::string frame = change.Frame();
-    std::string_view pieces[] = { frame, payload };
-    long total = static_cast<long>(frame.size() + payload.size());
-    if (_lwritev(m_file, pieces) == total && _lflush(m_file))
+    std::string_view pieces[] = { m_length == 0 ? kListRecordStart : std::string_view(), frame, change.Payload() };
+    size_t total = pieces[0].size() + pieces[1].size() + pieces[2].size();
+    bool written = _lwritev(m_file, pieces) == static_cast<long>(total) && _lflush(m_file);
+    // A record's name must outlast a power cut as the entries in it do; one
+    // made for a Save's mark alone holds nothing a power cut could lose.
+    if (written && !m_nameKept && change.HoldsEntries())
+        written = m_nameKept = FlushFolderOf(m_path.c_str());
+    if (written) {
+        m_length += total;
         return true;
-    // A change that did not get there whole must not stay in front of the
-    // next: the record ends where it did.
-    _lclose(m_file);
-    m_file = HFILE_ERROR;
+    }
+    // A change that did not get there whole must not stay in front of the next.
+    _lchsize(m_file, static_cast<long>(m_length));
     return false;
 }
 
@@ -133,6 +132,9 @@ CListRecord::Recovered CListRecord::Recover()
     else if (static_cast<size_t>(size) > contents->wholeLength)
         kept = _lchsize(file, static_cast<long>(contents->wholeLength)) && _lflush(file);
     m_file = kept ? file : HFILE_ERROR;
+    m_length = kept ? contents->wholeLength : 0;
+    // A kill leaves a record's name with the kernel only.
+    m_nameKept = kept && FlushFolderOf(m_path.c_str());
     if (!kept)
         _lclose(file);
 

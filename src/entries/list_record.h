@@ -54,12 +54,14 @@ public:
     void SaveSettled();
 
     bool IsEmpty() const { return m_payload.empty(); }
+    bool HoldsEntries() const { return m_holdsEntries; }
     const std::string& Payload() const { return m_payload; }
     // The line that goes before the payload in the record.
     std::string Frame() const;
 
 private:
     std::string m_payload;
+    bool m_holdsEntries = false;
 };
 
 // What a record says.
@@ -116,5 +118,7 @@ private:
 
     std::string m_path;
     HFILE m_file = HFILE_ERROR;
+    size_t m_length = 0;    // of the whole changes written
+    bool m_nameKept = false; // the folder flushed since the record was made
     std::optional<std::uint64_t> m_caughtBeforeTheStart;
 };

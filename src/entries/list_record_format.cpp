@@ -112,6 +112,7 @@ bool Apply(std::string_view payload, ListRecordContents& contents)
 
 void CListChange::Insert(int index, std::string_view text)
 {
+    m_holdsEntries = true;
     m_payload += "+ " + std::to_string(index) + " " + std::to_string(text.size()) + "\n";
     m_payload += text;
     m_payload += "\n";
