@@ -4,7 +4,9 @@
 // bookmark file in its file box stops itself (SIGSTOP) just before the
 // Save, so that a tracer can take over from there.
 //
-//   save_child <bookmark file> <file of entries, one per line>
+//   save_child <bookmark file> <file of entries, one per line> [<file of a copied text>]
+//
+// Given a copied text, the run catches it instead of saving.
 
 #include "entries/list_record.h"
 #include "window/main_dlg.h"
@@ -21,7 +23,7 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
@@ -35,7 +37,17 @@ int main(int argc, char** argv)
         return 3;
     window->m_comboFile.SetWindowText(argv[1]);
 
+    std::string copied;
+    if (argc == 4) {
+        std::ifstream text(argv[3], std::ios::binary);
+        std::getline(text, copied, '\0');
+    }
+
     raise(SIGSTOP);
+    if (argc == 4) {
+        window->CatchUrls(copied.c_str());
+        _exit(0);
+    }
     window->SaveToFile();
     // Straight out: what happens after the save is not under test.
     _exit(window->m_listUrls.GetCount() == 0 ? 0 : 1);
