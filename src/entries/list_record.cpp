@@ -91,7 +91,7 @@ void CListRecord::SetAside(std::vector<std::string>& notes)
         std::string aside = m_path + ".unreadable";
         if (attempt > 0)
             aside += "." + std::to_string(attempt);
-        if (MoveFile(m_path.c_str(), aside.c_str())) {
+        if (RenameFile(m_path.c_str(), aside.c_str())) {
             notes.push_back("The list's record could not be read; it was set aside as " + aside + ".");
             return;
         }

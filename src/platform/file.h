@@ -76,7 +76,7 @@ BOOL GetFileIdentity(HFILE file, FILEIDENTITY* identity);
 BOOL FlushFolderOf(LPCSTR fileName);
 // Gives `existingName` (a file or a folder) the name `newName` in the same
 // folder; fails, changing nothing, when `newName` is there already.
-BOOL MoveFile(LPCSTR existingName, LPCSTR newName);
+BOOL RenameFile(LPCSTR existingName, LPCSTR newName);
 
 // `name` made absolute against the current directory, as opening it would
 // resolve it; "." parts go, ".." parts stay (a symbolic link before them

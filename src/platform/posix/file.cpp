@@ -208,7 +208,7 @@ BOOL FlushFolderOf(LPCSTR fileName)
     return flushed ? TRUE : FALSE;
 }
 
-BOOL MoveFile(LPCSTR existingName, LPCSTR newName)
+BOOL RenameFile(LPCSTR existingName, LPCSTR newName)
 {
     if (!existingName || !newName || !*existingName || !*newName) {
         errno = ENOENT;

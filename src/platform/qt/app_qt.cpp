@@ -86,27 +86,33 @@ private:
     int m_code = 0;
 };
 
-// The application's quit, as the session manager's "die" sends it: after
-// the user agreed to the end, the main window hears WM_ENDSESSION.
+// The application's quit, as the session manager's "die" sends it. After
+// the user agreed to the end, the main window hears WM_ENDSESSION; where
+// the user could not be asked, the program ends as it stands, and what it
+// keeps comes back at the next start.
 class SessionEnd : public QObject {
 public:
-    explicit SessionEnd(bool& agreed) : m_agreed(agreed) { }
+    enum class Answer { None, Agreed, NotAsked };
+
+    explicit SessionEnd(Answer& answer) : m_answer(answer) { }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit || !m_agreed)
+        if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit || m_answer == Answer::None)
             return false;
-        m_agreed = false;
+        Answer answer = m_answer;
+        m_answer = Answer::None;
         CWnd* main = AfxGetMainWnd();
-        if (!main || !main->m_hWnd)
-            return false;
-        SendMessage(main->m_hWnd, WM_ENDSESSION, TRUE, 0);
+        if (answer == Answer::Agreed && main && main->m_hWnd)
+            SendMessage(main->m_hWnd, WM_ENDSESSION, TRUE, 0);
+        else
+            PostQuitMessage(0);
         return true;
     }
 
 private:
-    bool& m_agreed;
+    Answer& m_answer;
 };
 
 }
@@ -156,22 +162,20 @@ int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char
     // A TRUE holds for the session's end: when the session manager then
     // tells the program to go, the window hears that the session ends
     // instead of being closed, which would ask a second time.
-    static bool endAgreed = false;
+    static SessionEnd::Answer answer = SessionEnd::Answer::None;
     QObject::connect(&application, &QGuiApplication::commitDataRequest, [](QSessionManager& manager) {
-        endAgreed = false;
+        answer = SessionEnd::Answer::None;
         CWnd* main = AfxGetMainWnd();
         if (!main || !main->m_hWnd)
             return;
-        if (!manager.allowsInteraction()) {
-            endAgreed = true;
-            return;
-        }
-        if (SendMessage(main->m_hWnd, WM_QUERYENDSESSION, 0, 0))
-            endAgreed = true;
+        if (!manager.allowsInteraction())
+            answer = SessionEnd::Answer::NotAsked;
+        else if (SendMessage(main->m_hWnd, WM_QUERYENDSESSION, 0, 0))
+            answer = SessionEnd::Answer::Agreed;
         else
             manager.cancel();
     });
-    SessionEnd sessionEnd(endAgreed);
+    SessionEnd sessionEnd(answer);
     application.installEventFilter(&sessionEnd);
 #endif
 
