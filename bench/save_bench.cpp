@@ -87,9 +87,8 @@ struct Timings {
     std::vector<double> save, cat, dd;
 };
 
-void Measure(const char* label, size_t addressLength, const fs::path& dir, int rounds)
+void Measure(const char* label, const std::vector<std::string>& entries, const fs::path& dir, int rounds)
 {
-    const std::vector<std::string> entries = Entries(addressLength);
     const std::string target = dir / "bookmarks.htm";
     const std::string copy = dir / "copy.htm";
     const std::string block = dir / "block.htm";
@@ -157,9 +156,11 @@ int main(int argc, char** argv)
     QApplication application(qtArgc, argv);
     UseResources(ProgramResources());
 
-    std::printf("Save of %d entries, median of %d rounds, in %s\n", CListBox::kCapacity, rounds, base.c_str());
-    Measure("addresses of ~80 bytes", 80, dir, rounds);
-    Measure("addresses of ~1000 bytes", 1000, dir, rounds);
+    std::printf("Save of %d entries, and of one long one, median of %d rounds, in %s\n", CListBox::kCapacity, rounds, base.c_str());
+    Measure("addresses of ~80 bytes", Entries(80), dir, rounds);
+    Measure("addresses of ~1000 bytes", Entries(1000), dir, rounds);
+    // One address as long as a large copied text can make it.
+    Measure("one entry of 50 MB", { "https://example.org/?q=" + std::string(50u << 20, 'q') }, dir, rounds);
     fs::remove_all(dir);
     return 0;
 }

@@ -139,7 +139,7 @@ ASAN_OPTIONS=check_initialization_order=1:strict_init_order=1 \
 
 # The fuzz targets, only when every test is asked for.
 if [ $# -eq 0 ]; then
-    "$LINKWEIR_ROOT/fuzz/run.sh" --runs 20000 line_rule entry_text bookmark_block show_request || failed=1
+    "$LINKWEIR_ROOT/fuzz/run.sh" --runs 20000 line_rule entry_text bookmark_block show_request list_record || failed=1
     # Every input of this one reads and rewrites a file several times.
     "$LINKWEIR_ROOT/fuzz/run.sh" --runs 3000 profile || failed=1
 fi

@@ -1,3 +1,4 @@
+#include "entries/list_record.h"
 #include "window/main_dlg.h"
 
 BOOL CMainDlg::ConfirmDiscard()
@@ -10,19 +11,33 @@ BOOL CMainDlg::ConfirmDiscard()
 
 void CMainDlg::OnCancel()
 {
-    if (ConfirmDiscard())
+    if (ConfirmDiscard()) {
+        // A clean end: what the user let go is not brought back.
+        m_pListRecord->Remove();
         DestroyWindow();
+    }
 }
 
 void CMainDlg::OnClose()
 {
-    if (ConfirmDiscard())
+    if (ConfirmDiscard()) {
+        m_pListRecord->Remove();
         DestroyWindow();
+    }
 }
 
-// The session ends without the program's help: nothing is destroyed or
-// saved here.
+// Asked once, before the session ends; the answer holds for its end.
 BOOL CMainDlg::OnQueryEndSession() { return ConfirmDiscard(); }
+
+// The user agreed to the end: the list goes with the session. When the
+// session goes on after all, so does the program, with its list.
+void CMainDlg::OnEndSession(BOOL bEnding)
+{
+    if (!bEnding)
+        return;
+    m_pListRecord->Remove();
+    DestroyWindow();
+}
 
 void CMainDlg::OnNcDestroy()
 {

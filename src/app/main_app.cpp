@@ -37,6 +37,7 @@ BOOL CMainApp::InitInstance()
     }
     window->ShowWindow(m_nCmdShow);
     m_pMainWnd = window;
+    window->ReportRestoredList();
     return TRUE;
 }
 

@@ -1,4 +1,5 @@
 #include "entries/entry_text.h"
+#include "entries/list_record.h"
 #include "window/main_dlg.h"
 
 // Selecting, describing and deleting entries.
@@ -37,8 +38,14 @@ void CMainDlg::OnUpdateDesc()
     // the list still refuse it, the old text goes back, so the entry is never lost.
     m_listUrls.DeleteString(selected);
     int kept = m_listUrls.InsertString(selected, entry);
+    const CString& now = kept < 0 ? before : entry;
     if (kept < 0)
         kept = m_listUrls.InsertString(selected, before);
+    CListChange change;
+    change.Delete(selected);
+    if (kept >= 0)
+        change.Insert(kept, now.view());
+    m_pListRecord->Write(change);
 
     UpdateData(FALSE);
     m_listUrls.SetCurSel(kept);
@@ -58,7 +65,11 @@ void CMainDlg::OnDelete()
         WindowMessage("Please Select an URL to Delete.");
         return;
     }
-    m_listUrls.DeleteString(selected);
+    if (m_listUrls.DeleteString(selected) != LB_ERR) {
+        CListChange change;
+        change.Delete(selected);
+        m_pListRecord->Write(change);
+    }
     // The entry that moved up into its place; none when the last one went.
     m_listUrls.SetCurSel(selected);
     m_listUrls.SetFocus();

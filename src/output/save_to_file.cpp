@@ -3,7 +3,7 @@
 #include "output/bookmark_block.h"
 #include "output/file_history.h"
 #include "output/gathering_writer.h"
-#include "output/save_journal.h"
+#include "entries/list_record.h"
 #include "platform/file.h"
 
 #include <cerrno>
@@ -17,12 +17,11 @@
 
 namespace {
 
-// Where a save gathers the short pieces of its block and journal.
+// Where a save gathers the short pieces of its block.
 constexpr size_t kBufferSize = 256 << 10;
 
-// The bookmark file of one save: opened when it exists, created only once
-// the journal says so, and put back as it was when the block does not get
-// into it whole.
+// The bookmark file of one save: opened when it exists, created otherwise,
+// and put back as it was when the block does not get into it whole.
 class BookmarkFile {
 public:
     ~BookmarkFile()
@@ -60,8 +59,12 @@ public:
         OFSTRUCT info;
         m_file = OpenFile(m_name, &info, OF_CREATE | OF_APPEND);
         m_created = m_file != HFILE_ERROR;
+        FILEIDENTITY identity;
+        if (m_created && GetFileIdentity(m_file, &identity))
+            m_identity = identity;
         return m_created;
     }
+    bool Created() const { return m_created; }
 
     // Writes the block straight from the entries' bytes, so that it is never
     // held whole in memory, and has it on the disk before the caller forgets
@@ -76,7 +79,8 @@ public:
             written += total;
             return true;
         });
-        appended = appended && written == length && _lflush(m_file);
+        // A new name must outlast a power cut as the bytes under it do.
+        appended = appended && written == length && _lflush(m_file) && (!m_created || FlushFolderOf(m_name));
         HFILE file = m_file;
         m_file = HFILE_ERROR;
         if (!appended) {
@@ -160,19 +164,37 @@ void CMainDlg::SaveToFile()
     }
     std::span<char> work(buffer.get(), kBufferSize);
 
-    // Without a journal the save is only unguarded against a crash; the
-    // entries are safer in the file than in the list.
-    CSaveJournal journal;
-    journal.Begin(m_strFile, file.Identity(), file.OldLength(), length, entries, work);
     bool created = file.Create();
+    // Where the block goes is in the list's record before its first byte
+    // is in the file: a start after a crash then knows what is the Save's.
+    // Without the record the save is only unguarded against a crash; the
+    // entries are safer in the file than in the list.
+    bool marked = false;
+    if (created) {
+        SaveMark mark;
+        mark.fileName = m_strFile.view();
+        mark.created = file.Created();
+        mark.identity = file.Identity().value_or(FILEIDENTITY());
+        mark.oldLength = file.OldLength();
+        mark.blockLength = length;
+        CListChange begun;
+        begun.SaveBegun(mark);
+        marked = m_pListRecord->Write(begun);
+    }
     bool appended = created && file.Append(entries, length, work);
-    // Whatever the outcome, the file is settled now: the record goes before
-    // any message, while the list may change.
-    journal.End();
     if (!appended) {
+        // The file is back as it was: the record says so before any message,
+        // while the list may change.
+        if (marked) {
+            CListChange settled;
+            settled.SaveSettled();
+            m_pListRecord->Write(settled);
+        }
         AppMessage(created ? "File Write Error" : "File Open Error");
         return;
     }
+    // Every entry is in the file, on the disk: the list's record goes with the list.
+    m_pListRecord->Remove();
 
     m_bSaved = TRUE;
     m_listUrls.ResetContent();
@@ -180,11 +202,3 @@ void CMainDlg::SaveToFile()
     UpdateData(FALSE);
 }
 
-void CMainDlg::RestoreUnfinishedSave()
-{
-    std::vector<std::string> entries = RecoverUnfinishedSave();
-    for (const std::string& entry : entries)
-        m_listUrls.AddString(entry.c_str());
-    if (!entries.empty())
-        m_bSaved = FALSE;
-}

@@ -29,6 +29,9 @@ constexpr UINT OF_DELETE = 0x0200;
 // Creates a new, empty file; fails when the file already exists, so an
 // existing file is never shortened.
 constexpr UINT OF_CREATE = 0x1000;
+// Opens only a plain file: never waits for one that is not (a named pipe, a
+// device), and fails with nErrCode set for a folder or anything else.
+constexpr UINT OF_PLAIN_FILE = 0x0400;
 
 struct OFSTRUCT {
     BYTE cBytes = static_cast<BYTE>(sizeof(OFSTRUCT) > 255 ? 255 : sizeof(OFSTRUCT));
@@ -67,6 +70,13 @@ struct FILEIDENTITY {
     friend bool operator==(const FILEIDENTITY&, const FILEIDENTITY&) = default;
 };
 BOOL GetFileIdentity(HFILE file, FILEIDENTITY* identity);
+
+// Has the folder holding `fileName` keep what was done to its names (a file
+// made, renamed or deleted there) through a power cut; FALSE on failure.
+BOOL FlushFolderOf(LPCSTR fileName);
+// Gives `existingName` (a file or a folder) the name `newName` in the same
+// folder; fails, changing nothing, when `newName` is there already.
+BOOL RenameFile(LPCSTR existingName, LPCSTR newName);
 
 // `name` made absolute against the current directory, as opening it would
 // resolve it; "." parts go, ".." parts stay (a symbolic link before them

@@ -55,6 +55,7 @@ protected:                                             \
 #define ON_WM_NCDESTROY() { WM_NCDESTROY, 0, 0, LW_HANDLER(self->OnNcDestroy(); return 0;) },
 #define ON_WM_CLOSE() { WM_CLOSE, 0, 0, LW_HANDLER(self->OnClose(); return 0;) },
 #define ON_WM_QUERYENDSESSION() { WM_QUERYENDSESSION, 0, 0, LW_HANDLER(return self->OnQueryEndSession();) },
+#define ON_WM_ENDSESSION() { WM_ENDSESSION, 0, 0, LW_HANDLER(self->OnEndSession(static_cast<BOOL>(wParam)); return 0;) },
 #define ON_WM_DRAWCLIPBOARD() { WM_DRAWCLIPBOARD, 0, 0, LW_HANDLER(self->OnDrawClipboard(); return 0;) },
 #define ON_WM_CHANGECBCHAIN() \
     { WM_CHANGECBCHAIN, 0, 0, LW_HANDLER(self->OnChangeCbChain(static_cast<HWND>(wParam), static_cast<HWND>(LOWORD(lParam))); return 0;) },

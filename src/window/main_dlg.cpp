@@ -1,5 +1,6 @@
 #include "window/main_dlg.h"
 
+#include "entries/list_record.h"
 #include "platform/clipboard.h"
 #include "platform/paint.h"
 #include "platform/resources.h"
@@ -19,6 +20,7 @@ BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
     ON_BN_CLICKED(IDC_BROWSE, ChooseFile)
     ON_WM_CLOSE()
     ON_WM_QUERYENDSESSION()
+    ON_WM_ENDSESSION()
     ON_WM_NCDESTROY()
 END_MESSAGE_MAP()
 
@@ -26,6 +28,7 @@ CMainDlg::CMainDlg(CWnd* pParent)
 {
     m_bBeep = FALSE;
     CreateFileHistory();
+    m_pListRecord = new CListRecord;
     m_hIcon = LoadIcon(IDR_MAINFRAME);
     m_bSaved = TRUE;
     // Everything OnInitDialog relies on is set by now: creating the window
@@ -33,7 +36,11 @@ CMainDlg::CMainDlg(CWnd* pParent)
     Create(IDD_MAIN, pParent);
 }
 
-CMainDlg::~CMainDlg() { DeleteFileHistory(); }
+CMainDlg::~CMainDlg()
+{
+    DeleteFileHistory();
+    delete m_pListRecord;
+}
 
 void CMainDlg::DoDataExchange(CDataExchange* pDX)
 {
@@ -50,7 +57,8 @@ BOOL CMainDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     CenterWindow();
-    RestoreUnfinishedSave();
+    // Before the viewer chain: a text caught before the crash may still be on the clipboard.
+    RestoreList();
     m_hWndNextViewer = SetClipboardViewer(m_hWnd);
     LoadFileHistory();
     m_listUrls.SetFocus();

@@ -8,7 +8,11 @@
 #include "platform/dialog.h"
 #include "platform/message_box.h"
 
+#include <string>
+#include <vector>
+
 class CFileHistory;
+class CListRecord;
 
 class CMainDlg : public CDialog {
 public:
@@ -23,6 +27,8 @@ public:
     HWND m_hWndNextViewer = 0;
     BOOL m_bBeep = FALSE;
     CFileHistory* m_pHistory = nullptr;
+    // The list's record on the disk, written at every change (entries/list_record.h).
+    CListRecord* m_pListRecord = nullptr;
     BOOL m_bSaved = TRUE;
     HICON m_hIcon = 0;
 
@@ -35,8 +41,11 @@ public:
     // list. A block that cannot be written whole is taken back out of the
     // file, and the list stays.
     void SaveToFile();
-    // Gives back to the list the entries of a save that a crash cut short.
-    void RestoreUnfinishedSave();
+    // Puts back the list a run that did not end cleanly left in its record,
+    // settling the file of a Save it cut short.
+    void RestoreList();
+    // Tells the user, once the window shows, what RestoreList found.
+    void ReportRestoredList();
     // The file chooser; a chosen name goes into the file box.
     void ChooseFile();
     // TRUE when the program may end: nothing unsaved, or the user agrees.
@@ -64,6 +73,7 @@ protected:
     void OnDelete();
     void OnClose();
     BOOL OnQueryEndSession();
+    void OnEndSession(BOOL bEnding);
     void OnNcDestroy();
 
     DECLARE_MESSAGE_MAP()
@@ -73,4 +83,7 @@ private:
     void CreateFileHistory();
     void LoadFileHistory();
     void DeleteFileHistory();
+
+    // What RestoreList has to tell, a line each.
+    std::vector<std::string> m_restoreNotes;
 };

@@ -1,8 +1,9 @@
 // A Save killed (SIGKILL, as kill -9) before each of its system calls in
 // turn, and in the middle of each of its writes: the next start must find the
 // bookmark file with its old bytes or with the whole block, every entry
-// either in the file or back in the list, and the settings file with the old
-// history or the new one, whole, with nothing left beside it.
+// either in the file or back in the list, never both, and the settings file
+// with the old history or the new one, whole, with nothing left beside it
+// but the list's record while the list holds entries.
 
 #include "output/output_support.h"
 #include "support/fixtures.h"
@@ -89,7 +90,6 @@ public:
     // What the run did before it was stopped.
     size_t calls = 0;
     size_t writes = 0;
-    bool touchedBookmarks = false;
     std::optional<int> exitStatus;
 
     SettingsHome settings;
@@ -106,12 +106,9 @@ private:
                 return;
             }
             ++calls;
-            if (call->number == SYS_openat && (call->args[2] & O_CREAT) && child.ReadString(call->args[1]) == Bookmarks())
-                touchedBookmarks = true;
             auto sizes = child.WriteSizeAndFileSize(*call);
             if (!sizes)
                 continue;
-            touchedBookmarks = touchedBookmarks || child.PathOf(static_cast<int>(call->args[0])) == Bookmarks();
             if (moment.tornWrite == writes++) {
                 auto [count, fileSize] = *sizes;
                 std::uint64_t part = moment.half ? count / 2 : 1;
@@ -141,15 +138,15 @@ protected:
 
         std::optional<std::string> bookmarks = ReadBytes(run.Bookmarks());
         bool saved = bookmarks == run.Old() + kBlock;
-        bool untouched = GetParam() ? bookmarks == kOldBookmarks : !bookmarks;
+        // A kill between making a new file and marking the record leaves the
+        // file as made: empty, which nothing it held is missing from.
+        bool untouched = GetParam() ? bookmarks == kOldBookmarks : (!bookmarks || bookmarks->empty());
         EXPECT_TRUE(saved || untouched) << "bookmark file: " << bookmarks.value_or("(none)");
         std::vector<std::string> list = ListEntries(*next);
+        // The entries were in the list's record before the Save began.
         if (saved) {
             EXPECT_THAT(list, IsEmpty());
-        } else if (run.touchedBookmarks) {
-            EXPECT_THAT(list, ElementsAreArray(kEntries));
-        } else if (!list.empty()) {
-            // Killed before the file was touched, the entries were in the list only.
+        } else {
             EXPECT_THAT(list, ElementsAreArray(kEntries));
         }
         if (!list.empty()) {
@@ -161,7 +158,12 @@ protected:
         std::vector<std::string> beside;
         for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(run.settings.IniPath()).parent_path()))
             beside.push_back(entry.path().filename().string());
-        EXPECT_THAT(beside, ElementsAre("linkweir.ini"));
+        std::sort(beside.begin(), beside.end());
+        if (list.empty()) {
+            EXPECT_THAT(beside, ElementsAre("linkweir.ini"));
+        } else {
+            EXPECT_THAT(beside, ElementsAre("linkweir.ini", "linkweir.list"));
+        }
 
         // Entries given back save as they would have.
         if (!list.empty()) {
@@ -185,7 +187,7 @@ TEST_P(SaveCrash, TheNextStartFindsTheFileWholeAndEveryEntryKept)
         calls = whole.calls;
         writes = whole.writes;
     }
-    // The settings file, the journal and the block: each written at least once.
+    // The settings file, the list's record and the block: each written at least once.
     ASSERT_GE(writes, 3u);
 
     for (size_t call = 0; call < calls; ++call) {

@@ -1,9 +1,10 @@
-// What a start does with the record a crashed save left, when the bookmark
-// file was not left as the save left it: changed, replaced, cut down, grown
-// by another program; and with a record cut short itself.
+// What a start does with a Save a crash cut short, when the bookmark file
+// was not left as the Save left it: changed, replaced, cut down, grown by
+// another program. Only the Save's own bytes are ever taken back, and every
+// entry ends up in the file or back in the list, never in both.
 
+#include "entries/list_record.h"
 #include "output/output_support.h"
-#include "output/save_journal.h"
 #include "platform/file.h"
 
 #include <gmock/gmock.h>
@@ -14,7 +15,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -37,72 +37,73 @@ struct AfterCrash {
     std::function<void(const std::string& file)> change;
     std::optional<std::string> file; // afterwards; none: no file
     bool entriesBack;
-    // The record cut to this many bytes; counted from its end when negative.
-    std::optional<long> recordCut = std::nullopt;
 };
 
 std::ostream& operator<<(std::ostream& out, const AfterCrash& c) { return out << c.what; }
 
-class SaveJournalRecovery : public testing::TestWithParam<AfterCrash> {
-protected:
-    std::string Record() const
-    {
-        for (const auto& entry : fs::directory_iterator(fs::path(settings.IniPath()).parent_path()))
-            if (entry.path() != settings.IniPath())
-                return entry.path();
-        return {};
-    }
-
-    SettingsHome settings;
-    TempDir dir;
-};
-
-TEST_P(SaveJournalRecovery, PutsOnlyTheSavesOwnBytesBackAndGivesTheEntriesBack)
+std::optional<FILEIDENTITY> IdentityOf(const std::string& file)
 {
-    const AfterCrash& c = GetParam();
-    const std::string file = dir / "b.htm";
-    std::optional<FILEIDENTITY> identity;
-    if (c.fileExisted) {
-        WriteBytes(file, kOld);
-        OFSTRUCT info;
-        HFILE handle = OpenFile(file.c_str(), &info, OF_READ);
-        FILEIDENTITY known;
-        ASSERT_EQ(GetFileIdentity(handle, &known), TRUE);
-        identity = known;
+    OFSTRUCT info;
+    HFILE handle = OpenFile(file.c_str(), &info, OF_READ);
+    FILEIDENTITY identity;
+    bool known = handle != HFILE_ERROR && GetFileIdentity(handle, &identity);
+    if (handle != HFILE_ERROR)
         _lclose(handle);
-    }
-    std::vector<std::string_view> entries(kEntries.begin(), kEntries.end());
-    std::vector<char> buffer(4096);
-    {
-        CSaveJournal journal;
-        ASSERT_TRUE(journal.Begin(file.c_str(), identity, c.fileExisted ? kOld.size() : 0, kBlock.size(), entries, buffer));
-        // The crash: the record stays, as it was or cut short.
-        const std::string record = Record();
-        std::string kept = ReadBytes(record).value_or("");
-        if (c.recordCut)
-            kept.resize(*c.recordCut >= 0 ? static_cast<size_t>(*c.recordCut) : kept.size() - static_cast<size_t>(-*c.recordCut));
-        journal.End();
-        WriteBytes(record, kept);
-        c.change(file);
-    }
-
-    std::vector<std::string> back = RecoverUnfinishedSave();
-
-    EXPECT_EQ(ReadBytes(file), c.file);
-    if (c.entriesBack) {
-        EXPECT_THAT(back, ElementsAreArray(kEntries));
-    } else {
-        EXPECT_THAT(back, IsEmpty());
-    }
-    EXPECT_EQ(Record(), "") << "the record stays after the start";
-    EXPECT_THAT(RecoverUnfinishedSave(), IsEmpty()) << "a second start finds nothing to do";
+    return known ? std::optional(identity) : std::nullopt;
 }
 
 void Append(const std::string& file, const std::string& bytes) { WriteBytes(file, ReadBytes(file).value_or("") + bytes); }
 
-INSTANTIATE_TEST_SUITE_P(Changes, SaveJournalRecovery, testing::Values(
-    AfterCrash { "part of the block", true, [](const std::string& f) { Append(f, kBlock.substr(0, 9)); },
-        kOld, true },
+class SaveRecovery : public testing::TestWithParam<AfterCrash> {
+protected:
+    SettingsHome settings;
+    TempDir dir;
+};
+
+TEST_P(SaveRecovery, TakesBackOnlyTheSavesOwnBytesAndKeepsEveryEntryOnce)
+{
+    const AfterCrash& c = GetParam();
+    const std::string file = dir / "b.htm";
+    // A Save makes a missing file, empty, before it marks the record.
+    WriteBytes(file, c.fileExisted ? kOld : "");
+    std::string recordPath;
+    {
+        CListRecord record;
+        recordPath = record.Path();
+        CListChange caught;
+        for (size_t i = 0; i < kEntries.size(); ++i)
+            caught.Insert(static_cast<int>(i), kEntries[i]);
+        ASSERT_TRUE(record.Write(caught));
+        SaveMark mark { file, !c.fileExisted, *IdentityOf(file), c.fileExisted ? kOld.size() : 0, kBlock.size() };
+        CListChange begun;
+        begun.SaveBegun(mark);
+        ASSERT_TRUE(record.Write(begun));
+        // The crash: the record stays as it is.
+    }
+    c.change(file);
+
+    CListRecord next;
+    CListRecord::Recovered back = next.Recover();
+
+    EXPECT_EQ(ReadBytes(file), c.file);
+    if (c.entriesBack) {
+        EXPECT_THAT(back.entries, ElementsAreArray(kEntries));
+        EXPECT_TRUE(fs::exists(recordPath)) << "the list came back only in memory";
+    } else {
+        EXPECT_THAT(back.entries, IsEmpty());
+        EXPECT_FALSE(fs::exists(recordPath));
+    }
+    EXPECT_THAT(back.notes, IsEmpty());
+
+    // A second start after that one settles nothing more.
+    CListRecord again;
+    EXPECT_EQ(again.Recover().entries, back.entries);
+    EXPECT_EQ(ReadBytes(file), c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SaveRecovery, testing::Values(
+    AfterCrash { "nothing written yet", true, [](const std::string&) { }, kOld, true },
+    AfterCrash { "part of the block", true, [](const std::string& f) { Append(f, kBlock.substr(0, 9)); }, kOld, true },
     AfterCrash { "the whole block", true, [](const std::string& f) { Append(f, kBlock); }, kOld + kBlock, false },
     AfterCrash { "another program appended after it", true, [](const std::string& f) { Append(f, kBlock + "more"); },
         kOld + kBlock + "more", false },
@@ -110,8 +111,10 @@ INSTANTIATE_TEST_SUITE_P(Changes, SaveJournalRecovery, testing::Values(
     AfterCrash { "part of it, then more of another program's", true,
         [](const std::string& f) { Append(f, kBlock.substr(0, 9) + std::string(200, 'x')); },
         kOld + kBlock.substr(0, 9) + std::string(200, 'x'), true },
-    AfterCrash { "another program appended instead", true, [](const std::string& f) { Append(f, "<p>not ours"); },
-        kOld + "<p>not ours", true },
+    // Its rule line is the block's own first line.
+    AfterCrash { "another program appended its own rule and line instead", true,
+        [](const std::string& f) { Append(f, "<HR>\r\n<DT><A HREF=\"o://ther\">other</A>\r\n"); },
+        kOld + "<HR>\r\n<DT><A HREF=\"o://ther\">other</A>\r\n", true },
     AfterCrash { "cut down below the old length", true, [](const std::string& f) { WriteBytes(f, "<D"); }, "<D", true },
     // Made aside first, so that it cannot get the old one's number.
     AfterCrash { "replaced by another file", true, [](const std::string& f) {
@@ -119,18 +122,15 @@ INSTANTIATE_TEST_SUITE_P(Changes, SaveJournalRecovery, testing::Values(
                     fs::rename(f + ".new", f);
                 }, kOld + kBlock.substr(0, 9), true },
     AfterCrash { "removed", true, [](const std::string& f) { fs::remove(f); }, std::nullopt, true },
-    AfterCrash { "made but not written", false, [](const std::string& f) { WriteBytes(f, ""); }, std::nullopt, true },
-    AfterCrash { "made with part of the block", false, [](const std::string& f) { WriteBytes(f, kBlock.substr(0, 30)); },
+    AfterCrash { "made, nothing written", false, [](const std::string&) { }, std::nullopt, true },
+    AfterCrash { "made with part of the block", false, [](const std::string& f) { Append(f, kBlock.substr(0, 30)); },
         std::nullopt, true },
-    AfterCrash { "made whole", false, [](const std::string& f) { WriteBytes(f, kBlock); }, kBlock, false },
-    AfterCrash { "never made", false, [](const std::string&) { }, std::nullopt, true },
-    AfterCrash { "made by another program", false, [](const std::string& f) { WriteBytes(f, "<p>not ours"); },
-        "<p>not ours", true },
-    // A record without its end was cut before the append began.
-    AfterCrash { "record without its end", true, [](const std::string&) { }, kOld, false, -4 },
-    AfterCrash { "record cut in its entries", true, [](const std::string&) { }, kOld, false, -12 },
-    AfterCrash { "record cut in its header", true, [](const std::string&) { }, kOld, false, 20 },
-    AfterCrash { "record without its end, a file made since", false, [](const std::string& f) { WriteBytes(f, ""); },
-        "", false, -4 }));
+    AfterCrash { "made whole", false, [](const std::string& f) { Append(f, kBlock); }, kBlock, false },
+    AfterCrash { "made, then another program's empty file in its place", false, [](const std::string& f) {
+                    WriteBytes(f + ".new", "");
+                    fs::rename(f + ".new", f);
+                }, "", true },
+    AfterCrash { "made, then written by another program", false, [](const std::string& f) { Append(f, "<p>not ours"); },
+        "<p>not ours", true }));
 
 } // namespace

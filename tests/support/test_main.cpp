@@ -14,6 +14,27 @@
 #include <string>
 #include <unistd.h>
 
+namespace {
+
+// A window a test leaves without a clean end keeps its list's record, as
+// after a crash; the next test's window must not find that list.
+class ListRecordSweeper : public ::testing::EmptyTestEventListener {
+public:
+    explicit ListRecordSweeper(std::filesystem::path config) : m_config(std::move(config)) { }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(m_config, ignored))
+            if (entry.path().filename().string().rfind("linkweir.list", 0) == 0)
+                std::filesystem::remove_all(entry.path(), ignored);
+    }
+
+private:
+    std::filesystem::path m_config;
+};
+
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -26,6 +47,7 @@ int main(int argc, char** argv)
     std::string config = (std::filesystem::temp_directory_path() / ("linkweir-tests-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(config);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ListRecordSweeper(config));
 
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const char* display = std::getenv("DISPLAY");

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -33,6 +35,8 @@ int OpenFlags(UINT style)
         flags |= O_APPEND;
     if (style & OF_CREATE)
         flags |= O_CREAT | O_EXCL;
+    if (style & OF_PLAIN_FILE)
+        flags |= O_NONBLOCK;
     return flags;
 }
 
@@ -57,6 +61,19 @@ HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style)
         do
             fd = open(fileName, OpenFlags(style), (style & OF_SHARE_EXCLUSIVE) ? 0600 : 0666);
         while (fd < 0 && errno == EINTR);
+        struct stat status = {};
+        if (fd >= 0 && (style & OF_PLAIN_FILE)) {
+            if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+                int why = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+                close(fd);
+                fd = -1;
+                errno = why;
+            } else {
+                // Only the open was not to wait; reads and writes of a plain
+                // file never do anyway.
+                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            }
+        }
     }
     if (fd < 0) {
         if (info)
@@ -175,6 +192,39 @@ BOOL GetFileIdentity(HFILE file, FILEIDENTITY* identity)
     identity->volume = static_cast<unsigned long long>(status.st_dev);
     identity->index = static_cast<unsigned long long>(status.st_ino);
     return TRUE;
+}
+
+BOOL FlushFolderOf(LPCSTR fileName)
+{
+    if (!fileName || !*fileName) {
+        errno = ENOENT;
+        return FALSE;
+    }
+    int folder = open(DirectoryOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return FALSE;
+    bool flushed = fsync(folder) == 0;
+    close(folder);
+    return flushed ? TRUE : FALSE;
+}
+
+BOOL RenameFile(LPCSTR existingName, LPCSTR newName)
+{
+    if (!existingName || !newName || !*existingName || !*newName) {
+        errno = ENOENT;
+        return FALSE;
+    }
+    if (renameat2(AT_FDCWD, existingName, AT_FDCWD, newName, RENAME_NOREPLACE) == 0)
+        return TRUE;
+    if (errno != EINVAL && errno != ENOSYS)
+        return FALSE;
+    // A file system that cannot refuse to replace: look first.
+    struct stat status = {};
+    if (lstat(newName, &status) == 0) {
+        errno = EEXIST;
+        return FALSE;
+    }
+    return rename(existingName, newName) == 0 ? TRUE : FALSE;
 }
 
 std::string FullPath(LPCSTR name)

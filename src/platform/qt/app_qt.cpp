@@ -8,6 +8,7 @@
 #include "platform/qt/icons.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QSessionManager>
 
@@ -85,6 +86,35 @@ private:
     int m_code = 0;
 };
 
+// The application's quit, as the session manager's "die" sends it. After
+// the user agreed to the end, the main window hears WM_ENDSESSION; where
+// the user could not be asked, the program ends as it stands, and what it
+// keeps comes back at the next start.
+class SessionEnd : public QObject {
+public:
+    enum class Answer { None, Agreed, NotAsked };
+
+    explicit SessionEnd(Answer& answer) : m_answer(answer) { }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit || m_answer == Answer::None)
+            return false;
+        Answer answer = m_answer;
+        m_answer = Answer::None;
+        CWnd* main = AfxGetMainWnd();
+        if (answer == Answer::Agreed && main && main->m_hWnd)
+            SendMessage(main->m_hWnd, WM_ENDSESSION, TRUE, 0);
+        else
+            PostQuitMessage(0);
+        return true;
+    }
+
+private:
+    Answer& m_answer;
+};
+
 }
 
 int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv)
@@ -129,13 +159,24 @@ int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char
 #ifndef QT_NO_SESSIONMANAGER
     // The desktop asks before it ends the session; a main window that answers
     // FALSE keeps it going where the desktop lets the user be asked at all.
+    // A TRUE holds for the session's end: when the session manager then
+    // tells the program to go, the window hears that the session ends
+    // instead of being closed, which would ask a second time.
+    static SessionEnd::Answer answer = SessionEnd::Answer::None;
     QObject::connect(&application, &QGuiApplication::commitDataRequest, [](QSessionManager& manager) {
+        answer = SessionEnd::Answer::None;
         CWnd* main = AfxGetMainWnd();
-        if (!main || !main->m_hWnd || !manager.allowsInteraction())
+        if (!main || !main->m_hWnd)
             return;
-        if (!SendMessage(main->m_hWnd, WM_QUERYENDSESSION, 0, 0))
+        if (!manager.allowsInteraction())
+            answer = SessionEnd::Answer::NotAsked;
+        else if (SendMessage(main->m_hWnd, WM_QUERYENDSESSION, 0, 0))
+            answer = SessionEnd::Answer::Agreed;
+        else
             manager.cancel();
     });
+    SessionEnd sessionEnd(answer);
+    application.installEventFilter(&sessionEnd);
 #endif
 
     WaylandExit waylandExit; // destroyed after everything below, before the application object
