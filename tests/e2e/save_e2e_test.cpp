@@ -14,15 +14,14 @@ namespace {
 
 bool FileHolds(const std::string& path, const std::string& bytes)
 {
-    return e2e::WaitUntil([&] { return ReadBytes(path) == bytes; });
+    return WaitUntil([&] { return ReadBytes(path) == bytes; });
 }
 
 }
 
 TEST(SaveEndToEnd, CopiedAddressesGoToTheTypedFileWhichTheNextRunRemembers)
 {
-    if (!e2e::DisplayAvailable())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::TempDir root;
     const std::string file = root / "bookmarks.htm";
     const std::string block =
