@@ -57,7 +57,8 @@ static int WaitForChild(pid_t pid, std::chrono::milliseconds timeout, bool& reap
 
 CommandResult Run(const std::string& command, std::chrono::milliseconds timeout)
 {
-    char logTemplate[] = "/tmp/linkweir-run-XXXXXX";
+    std::string logPath = (std::filesystem::temp_directory_path() / "linkweir-run-XXXXXX").string();
+    char* logTemplate = logPath.data();
     int log = mkstemp(logTemplate);
     pid_t pid = fork();
     if (pid == 0) {

@@ -129,7 +129,8 @@ check_deb_package() {
     [[ $packaged == "$installed" ]] || fail "packaged and installed files differ:"$'\n'"$(diff <(echo "$installed") <(echo "$packaged"))"
     # As Debian's own checker sees it: no error, and its warnings shown.
     local said
-    said=$(lintian --tag-display-limit 0 "${deb[0]}" 2>&1 | grep -E '^[EW]:') || true
+    # Its caches go where the rest of this check goes.
+    said=$(TMPDIR=$work lintian --tag-display-limit 0 "${deb[0]}" 2>&1 | grep -E '^[EW]:') || true
     if grep -q '^E:' <<<"$said"; then
         fail "lintian finds errors:"$'\n'"$said"
     elif [[ -n $said ]]; then
