@@ -37,6 +37,11 @@ install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 scratch=$(mktemp -d)
 chmod 755 "$scratch"
+# The test processes' TMPDIR, and one for the unprivileged user. Short, as
+# /tmp itself is: tests type names under it into a file box that takes only
+# what it shows, and the running-copy socket made under it has a length limit.
+tests_tmp=$(mktemp -d /tmp/lwXXX)
+unprivileged_tmp=$(mktemp -d /tmp/lwXXX)
 XVFB_PID=
 cleanup() {
     # Only while it is still this script's child: an X server that ended
@@ -45,7 +50,7 @@ cleanup() {
         kill "$XVFB_PID" 2>/dev/null || true
         wait "$XVFB_PID" 2>/dev/null || true
     fi
-    rm -rf "$scratch"
+    rm -rf "$scratch" "$tests_tmp" "$unprivileged_tmp"
 }
 trap cleanup EXIT
 
@@ -60,13 +65,13 @@ if [ "$(id -u)" -eq 0 ]; then
     gid=$(id -g "$test_user")
     home=$scratch/unprivileged/home
     records=$scratch/unprivileged/ctest
-    mkdir -p "$home/runtime" "$home/tmp" "$records"
+    mkdir -p "$home/runtime" "$records"
     chmod 755 "$scratch/unprivileged"
-    chmod 700 "$home" "$home/runtime" "$home/tmp"
-    chown -R "$uid:$gid" "$home" "$records"
+    chmod 700 "$home" "$home/runtime"
+    chown -R "$uid:$gid" "$home" "$records" "$unprivileged_tmp"
     runner=(setpriv "--reuid=$uid" "--regid=$gid" --clear-groups
         env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XAUTHORITY
-        "HOME=$home" "USER=$test_user" "LOGNAME=$test_user" "XDG_RUNTIME_DIR=$home/runtime" "TMPDIR=$home/tmp")
+        "HOME=$home" "USER=$test_user" "LOGNAME=$test_user" "XDG_RUNTIME_DIR=$home/runtime" "TMPDIR=$unprivileged_tmp")
     if ! "${runner[@]}" test -x "$(dirname "$LINKWEIR_BUILD")"; then
         LINKWEIR_BUILD=/var/tmp/linkweir-build-$(printf %s "$LINKWEIR_ROOT" | md5sum | cut -c1-12)
         moved_build="since $test_user cannot read $LINKWEIR_ROOT"
@@ -89,9 +94,9 @@ unset WAYLAND_DISPLAY WAYLAND_SOCKET
 
 # A private runtime directory keeps the tests' single-instance locks away
 # from a copy of the program the user may be running.
-mkdir -m 700 "$scratch/runtime" "$scratch/tmp"
+mkdir -m 700 "$scratch/runtime"
 export XDG_RUNTIME_DIR="$scratch/runtime"
-export TMPDIR="$scratch/tmp"
+export TMPDIR="$tests_tmp"
 
 jobs=${LINKWEIR_JOBS:-$(nproc)}
 
