@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -27,15 +28,35 @@ namespace {
 
 const char* const kMissing = "\x01missing";
 
+// The settings file's folder, made once and removed when the run ends. It
+// is in TMPDIR when that is set (fuzz/run.sh gives each run a memory-backed
+// one of its own, which also catches what a crash leaves), else in memory
+// where there is such a place, since every write syncs.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        const char* temp = std::getenv("TMPDIR");
+        std::string base = temp && *temp ? temp : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        m_path = base + "/linkweir-fuzz-XXXXXX";
+        if (!mkdtemp(m_path.data()))
+            std::abort();
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
 const std::string& FilePath()
 {
-    // Memory-backed where there is such a place, since every write syncs.
-    static const std::string path = [] {
-        std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/linkweir-fuzz-XXXXXX");
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return pattern + "/settings.ini";
-    }();
+    static const ScratchFolder folder;
+    static const std::string path = folder.Path() + "/settings.ini";
     return path;
 }
 

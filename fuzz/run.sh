@@ -11,7 +11,10 @@
 # TARGET is a name such as line_rule or profile; without one, all run. An
 # input that breaks a property or upsets a sanitizer is kept under
 # build-fuzz/findings/ and ends the run with status 1; replay it with
-# build-fuzz/bin/TARGET_fuzz FILE.
+# build-fuzz/bin/TARGET_fuzz FILE. A run that libFuzzer did not finish and
+# that left no such input (stopped by a signal from outside, say) found
+# nothing: it is said to be interrupted and run once more; interrupted
+# twice, it ends the run with status 1 too.
 set -euo pipefail
 
 fuzz=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -38,26 +41,54 @@ if ! cmake --build "$build" -j "${LINKWEIR_JOBS:-$(nproc)}" >"$build/build.log" 
 fi
 
 mkdir -p "$build/findings"
-scratch=$(mktemp -d)
+# The targets' own files (the settings target's file, rewritten with a sync
+# at every step) go in memory where there is room, and all go at the end.
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm=${TMPDIR:-/tmp}
+scratch=$(mktemp -d "$shm/linkweir-fuzz-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-failed=0
-for target in "${targets[@]}"; do
+
+# Runs target $1 once; 0 when it found nothing, 1 for a fault (with the
+# input that shows it), 2 when it was interrupted before it finished.
+fuzz_once() {
+    local target=$1 corpus limit log input
     if [ -n "$runs" ]; then
-        corpus=$scratch/$target
+        corpus=$scratch/corpus-$target
+        rm -rf "$corpus"
         limit=(-runs="$runs" -seed=1)
     else
         corpus=$build/corpus/$target
         limit=(-max_total_time="$seconds")
     fi
-    mkdir -p "$corpus"
+    mkdir -p "$corpus" "$scratch/tmp"
     log=$build/findings/$target.log
-    if "$build/bin/${target}_fuzz" "${limit[@]}" -dict="$fuzz/$target.dict" -print_final_stats=1 \
+    if TMPDIR=$scratch/tmp "$build/bin/${target}_fuzz" "${limit[@]}" -dict="$fuzz/$target.dict" -print_final_stats=1 \
         -artifact_prefix="$build/findings/$target-" "$corpus" "$fuzz/corpus/$target" >"$log" 2>&1; then
         echo "fuzz: $target: $(sed -n 's/^stat::number_of_executed_units: *//p' "$log") runs, nothing found"
-    else
-        echo "fuzz: $target found a fault; its log is $log" >&2
-        grep -E 'property broken|ERROR|runtime error|Test unit written' "$log" >&2 || tail -n 20 "$log" >&2
-        failed=1
+        return 0
     fi
+    input=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
+    if [ -n "$input" ] && [ -f "$input" ]; then
+        echo "fuzz: $target found a fault; the input that shows it is $input (replay: $build/bin/${target}_fuzz $input); its log is $log" >&2
+        grep -E 'property broken|ERROR|runtime error' "$log" >&2 || tail -n 20 "$log" >&2
+        return 1
+    fi
+    local done
+    done=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#' || true)
+    echo "fuzz: $target was interrupted after ${done:-0} inputs, with no input that shows a fault; its log is $log" >&2
+    grep -E 'run interrupted|signal' "$log" >&2 || true
+    return 2
+}
+
+failed=0
+for target in "${targets[@]}"; do
+    status=0
+    fuzz_once "$target" || status=$?
+    if [ "$status" -eq 2 ]; then
+        echo "fuzz: $target once more" >&2
+        status=0
+        fuzz_once "$target" || status=$?
+    fi
+    [ "$status" -eq 0 ] || failed=1
 done
 exit "$failed"

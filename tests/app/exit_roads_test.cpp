@@ -68,7 +68,7 @@ const Road kRoads[] = {
             QWidget* frame = WidgetOf(window.Handle());
             Activate(frame);
             QTest::keyClick(frame, Qt::Key_X, Qt::AltModifier);
-            PumpUntil([&] { return !window.Alive() || !boxes.Boxes().empty(); });
+            WaitUntil([&] { return !window.Alive() || !boxes.Boxes().empty(); });
         } },
     { "Esc",
         [](MainWindow& window, MessageBoxRecorder&) {

@@ -24,24 +24,18 @@ using ::testing::IsEmpty;
 
 namespace {
 
-bool OnRealX11() { return QGuiApplication::platformName() == QLatin1String("xcb") && e2e::DisplayAvailable(); }
-
 // Lets the window handle the X events of a copy until the list holds
 // `count` entries.
 bool ListReaches(CMainDlg& window, int count, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
-    return e2e::WaitUntil([&] {
-        ProcessEvents(20);
-        return window.m_listUrls.GetCount() >= count;
-    }, timeout);
+    return WaitUntil([&] { return window.m_listUrls.GetCount() >= count; }, timeout);
 }
 
 }
 
 TEST(ClipboardEndToEnd, CopiesFromAnotherProcessAreCaught)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::CopyText("an address is already on the clipboard: https://start.example/\n");
     MainWindow window;
     // The text on the clipboard at start-up is caught while the window is made.
@@ -71,8 +65,7 @@ TEST(ClipboardEndToEnd, CopiesFromAnotherProcessAreCaught)
 
 TEST(ClipboardEndToEnd, EntriesKeepTheirBytes)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::CopyText("nothing to catch\n");
     MainWindow window;
     std::string address = "https://b\xc3\xbc" "cher.example/\xe2\x82\xac?q=\"a&b\"&x=1";
@@ -83,8 +76,7 @@ TEST(ClipboardEndToEnd, EntriesKeepTheirBytes)
 
 TEST(ClipboardEndToEnd, EachFormOfTextArrivesAsTheProgramsBytes)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     struct Case {
         const char* form;
         std::string offered;
@@ -111,8 +103,7 @@ TEST(ClipboardEndToEnd, EachFormOfTextArrivesAsTheProgramsBytes)
 
 TEST(ClipboardEndToEnd, AMegabyteCopyComesWholeInPieces)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     // Far above what one property holds, so the owner sends it in pieces.
     std::string filler(99, 'x');
     std::string text = "first https://first.example/\n";
@@ -129,8 +120,7 @@ TEST(ClipboardEndToEnd, AMegabyteCopyComesWholeInPieces)
 
 TEST(ClipboardEndToEnd, TwentyOneTransferCopiesInARowAreTwentyEntries)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::CopyText("nothing to catch\n");
     MainWindow window;
     std::vector<std::string> expected;
@@ -148,8 +138,7 @@ TEST(ClipboardEndToEnd, TwentyOneTransferCopiesInARowAreTwentyEntries)
 
 TEST(ClipboardEndToEnd, TheProgramsOwnCopiesAreCaughtLikeAnyOther)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::CopyText("nothing to catch\n");
     MainWindow window;
     auto* description = WidgetOf<QLineEdit>(window->GetDlgItemHandle(IDC_DESCRIPTION));
@@ -176,8 +165,7 @@ TEST(ClipboardEndToEnd, TheProgramsOwnCopiesAreCaughtLikeAnyOther)
 
 TEST(ClipboardEndToEnd, TheListDoesNotCopyItsEntries)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::CopyText("nothing to catch\n");
     MainWindow window;
     e2e::CopyText("http://listed.example/\nsomething else the user copied\n");
@@ -203,8 +191,7 @@ TEST(ClipboardEndToEnd, TheListDoesNotCopyItsEntries)
 
 TEST(ClipboardEndToEnd, TextThatIsAnnouncedButCannotBeHadSaysGetDataFailed)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::CopyText("nothing to catch\n");
     MainWindow window;
     // One owner refuses the transfer; the other never answers, so the
@@ -213,7 +200,7 @@ TEST(ClipboardEndToEnd, TextThatIsAnnouncedButCannotBeHadSaysGetDataFailed)
         SCOPED_TRACE(fault);
         MessageBoxRecorder boxes;
         auto owner = e2e::OwnClipboard({ fault, "http://refused.example/" });
-        PumpUntil([&] { return !boxes.Boxes().empty(); }, 15000);
+        WaitUntil([&] { return !boxes.Boxes().empty(); }, std::chrono::seconds(15));
         ASSERT_THAT(boxes.Texts(), ElementsAre("GetData Failed"));
         EXPECT_EQ(boxes.Boxes()[0].caption, "Timer");
         EXPECT_EQ(boxes.Boxes()[0].type, MB_OK);
@@ -224,8 +211,7 @@ TEST(ClipboardEndToEnd, TextThatIsAnnouncedButCannotBeHadSaysGetDataFailed)
 
 TEST(ClipboardEndToEnd, ATextSentSlowlyInPiecesIsReadWholeAlsoAtStart)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     // Each piece comes well within the time the program waits for one, the
     // whole text only after it: the wait starts again with every piece.
     const std::string text = "http://slow.example/one\nand http://slow.example/two\n";
@@ -250,8 +236,7 @@ TEST(ClipboardEndToEnd, ATextSentSlowlyInPiecesIsReadWholeAlsoAtStart)
 
 TEST(ClipboardEndToEnd, CopiesMadeWhileABoxHoldsTheChainBackAreCaughtAfterIt)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::CopyText("nothing to catch\n");
     MainWindow window;
     std::vector<std::string> seenDuringTheBox { "not answered" };
@@ -271,8 +256,7 @@ TEST(ClipboardEndToEnd, CopiesMadeWhileABoxHoldsTheChainBackAreCaughtAfterIt)
 // Changes that are no new copy, each shown by an owner that makes one.
 TEST(ClipboardEndToEnd, ChangesThatAreNoNewCopyAddNothing)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::CopyText("nothing to catch\n");
     MainWindow window;
 
@@ -293,8 +277,7 @@ TEST(ClipboardEndToEnd, ChangesThatAreNoNewCopyAddNothing)
 
 TEST(ClipboardEndToEnd, AClipboardManagerKeepingTheTextIsNoNewCopy)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::CopyText("nothing to catch\n");
     MainWindow window;
     e2e::CopyText("http://kept.example/\n");

@@ -3,10 +3,18 @@
 // by the desktop's session manager is let through.
 
 #include "e2e/e2e_support.h"
+#include "support/exec.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +55,52 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputWithoutADisplay)
         EXPECT_EQ(answer.exitCode, 0);
         EXPECT_EQ(answer.err, "");
         EXPECT_EQ(answer.out, "Linkweir " LINKWEIR_VERSION "\n");
+    }
+}
+
+// The program's answer to `option` written into `out`, which the program
+// gets as its standard output; what it says on standard error is returned.
+Answer RunWithStandardOutput(int out, const std::string& option)
+{
+    e2e::TempDir home;
+    const std::string errors = home / "stderr";
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(out, STDOUT_FILENO);
+        int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, STDERR_FILENO);
+        // As a shell starts it, whatever this test process does with the signal.
+        signal(SIGPIPE, SIG_DFL);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("HOME", home.Path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.Path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", home.Path().c_str(), 1);
+        ExecOrExit({ LINKWEIR_BINARY, option });
+    }
+    close(out);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return { WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", ReadBytes(errors).value_or("") };
+}
+
+TEST(CommandLine, AnAnswerThatCannotBeWrittenFailsWithOneLine)
+{
+    for (const char* option : { "--help", "--version" }) {
+        SCOPED_TRACE(option);
+        Answer full = RunWithStandardOutput(open("/dev/full", O_WRONLY), option);
+        EXPECT_EQ(full.exitCode, 1);
+        EXPECT_EQ(Lines(full.err), 1) << full.err;
+        EXPECT_EQ(full.err.rfind("linkweir: cannot write to standard output", 0), 0u) << full.err;
+
+        // A reader that has gone away, as with `linkweir --help | true`.
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        close(ends[0]);
+        Answer closed = RunWithStandardOutput(ends[1], option);
+        EXPECT_EQ(closed.exitCode, 1) << "a signal ended it when above 128";
+        EXPECT_EQ(Lines(closed.err), 1) << closed.err;
+        EXPECT_EQ(closed.err.rfind("linkweir: cannot write to standard output", 0), 0u) << closed.err;
     }
 }
 

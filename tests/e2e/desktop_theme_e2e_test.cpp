@@ -18,7 +18,7 @@ namespace {
 QImage PaintedPicture(const std::string& window, const std::string& path)
 {
     QImage previous, current;
-    e2e::WaitUntil([&] {
+    WaitUntil([&] {
         if (e2e::Run("import -window " + window + " " + path).exitCode != 0)
             return false;
         previous = current;
@@ -30,8 +30,7 @@ QImage PaintedPicture(const std::string& window, const std::string& path)
 
 TEST(DesktopTheme, ADarkSchemeGivesADarkWindowWithTextsThatStandOut)
 {
-    if (!e2e::DisplayAvailable())
-        GTEST_SKIP() << "no X server";
+    SKIP_WITHOUT_X_SERVER();
     const char* scheme = "/usr/share/qt6ct/colors/darker.conf";
     if (!std::filesystem::exists(scheme))
         GTEST_SKIP() << "qt6ct is not installed";

@@ -57,7 +57,8 @@ static int WaitForChild(pid_t pid, std::chrono::milliseconds timeout, bool& reap
 
 CommandResult Run(const std::string& command, std::chrono::milliseconds timeout)
 {
-    char logTemplate[] = "/tmp/linkweir-run-XXXXXX";
+    std::string logPath = (std::filesystem::temp_directory_path() / "linkweir-run-XXXXXX").string();
+    char* logTemplate = logPath.data();
     int log = mkstemp(logTemplate);
     pid_t pid = fork();
     if (pid == 0) {
@@ -78,18 +79,6 @@ CommandResult Run(const std::string& command, std::chrono::milliseconds timeout)
     result.output = ReadFile(logTemplate);
     unlink(logTemplate);
     return result;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
 }
 
 Program::Program(const std::string& root, std::map<std::string, std::string> extra)
@@ -347,12 +336,6 @@ void Key(const std::string& windowId, const std::string& keys)
 void TypeText(const std::string& windowId, const std::string& text)
 {
     Run("xdotool windowfocus --sync " + windowId + " 2>/dev/null; xdotool type --clearmodifiers --delay 5 " + ShellQuote(text));
-}
-
-bool DisplayAvailable()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display && *display && Run("xdpyinfo >/dev/null 2>&1", std::chrono::seconds(5)).exitCode == 0;
 }
 
 }

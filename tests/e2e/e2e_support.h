@@ -14,7 +14,9 @@
 
 #include <sys/types.h>
 
+#include "support/display.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace e2e {
 
@@ -31,9 +33,6 @@ CommandResult Run(const std::string& command, std::chrono::milliseconds timeout 
 // In a forked child: standard output and error go to `log`, and standard
 // input reads nothing.
 void RedirectChild(int log);
-
-// Calls `condition` every 50 ms until it returns true or `timeout` passes.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // The built program, started with HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR
 // inside `root`, so runs do not see each other's settings or instances unless
@@ -120,9 +119,5 @@ void CopyImage(const std::string& pngPath);
 // Types keys into the focused window with xdotool (e.g. "ctrl+a", "Return").
 void Key(const std::string& windowId, const std::string& keys);
 void TypeText(const std::string& windowId, const std::string& text);
-
-// Whether an X server answers at DISPLAY; a test without one skips itself,
-// which the test command counts as a failure.
-bool DisplayAvailable();
 
 }

@@ -67,7 +67,8 @@ HeadlessSway::HeadlessSway(Kind kind)
     }
     m_waylandDisplay = socket[0] == '/' ? socket : runtime + "/" + socket;
     if (kind == Kind::WithXWayland && m_xDisplay.empty()) {
-        m_problem = "sway started no XWayland";
+        // Its log says why: no X socket it could make, or Xwayland failing.
+        m_problem = "sway started no XWayland; its log:\n" + Run("cat " + Quoted(m_dir / "sway.log")).output;
         m_waylandDisplay.clear();
     }
 }

@@ -14,15 +14,14 @@ namespace {
 
 bool FileHolds(const std::string& path, const std::string& bytes)
 {
-    return e2e::WaitUntil([&] { return ReadBytes(path) == bytes; });
+    return WaitUntil([&] { return ReadBytes(path) == bytes; });
 }
 
 }
 
 TEST(SaveEndToEnd, CopiedAddressesGoToTheTypedFileWhichTheNextRunRemembers)
 {
-    if (!e2e::DisplayAvailable())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::TempDir root;
     const std::string file = root / "bookmarks.htm";
     const std::string block =
@@ -41,8 +40,10 @@ TEST(SaveEndToEnd, CopiedAddressesGoToTheTypedFileWhichTheNextRunRemembers)
         // has the text, and the keys that save come after it.
         auto copier = e2e::CopyOnce("https://one.example/a\nhttp://two.example/b?x=1&y=2\n");
         ASSERT_EQ(copier->Wait(), 0) << "the program did not take the copied text";
+        // Typed as a name in the program's current directory: the file box
+        // takes no more than it shows, which a long TMPDIR would overflow.
         e2e::Key(window, "alt+t");
-        e2e::TypeText(window, file);
+        e2e::TypeText(window, "bookmarks.htm");
         e2e::Key(window, "alt+s");
 
         ASSERT_TRUE(FileHolds(file, block)) << ReadBytes(file).value_or("(no file)");

@@ -43,7 +43,7 @@ public:
             execlp("openbox", "openbox", "--sm-disable", "--startup", command.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        m_available = e2e::WaitUntil([&] { return access(started.c_str(), F_OK) == 0; }) && Running();
+        m_available = WaitUntil([&] { return access(started.c_str(), F_OK) == 0; }) && Running();
     }
     ~WindowManager()
     {
@@ -94,7 +94,7 @@ std::string AnotherWindow(pid_t pid, const std::string& title, const std::string
     std::chrono::milliseconds timeout = 10s)
 {
     std::string found;
-    e2e::WaitUntil([&] {
+    WaitUntil([&] {
         std::istringstream lines(
             e2e::Run("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" + title + "$'").output);
         for (std::string line; std::getline(lines, line);) {
@@ -120,8 +120,7 @@ class SecondCopy : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!e2e::DisplayAvailable())
-            GTEST_SKIP() << "needs an X server";
+        SKIP_WITHOUT_X_SERVER();
     }
 };
 
@@ -135,13 +134,13 @@ TEST_F(SecondCopy, EndsAtOnceAndBringsTheMinimisedFirstBack)
     std::string window = first.WaitForWindow();
     ASSERT_FALSE(window.empty()) << first.Output();
     e2e::Run("xdotool windowminimize " + window);
-    ASSERT_TRUE(e2e::WaitUntil([&] { return WindowState(window) == "Iconic"; }));
+    ASSERT_TRUE(WaitUntil([&] { return WindowState(window) == "Iconic"; }));
 
     e2e::Program second(root.Path());
     EXPECT_EQ(second.Wait(), 0) << second.Output();
     EXPECT_EQ(second.Output(), "");
-    EXPECT_TRUE(e2e::WaitUntil([&] { return WindowState(window) == "Normal"; }));
-    EXPECT_TRUE(e2e::WaitUntil([&] { return ActiveWindow() == window; }));
+    EXPECT_TRUE(WaitUntil([&] { return WindowState(window) == "Normal"; }));
+    EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == window; }));
     EXPECT_TRUE(first.Running());
     EXPECT_EQ(first.WaitForWindow(), window);
 }
@@ -194,7 +193,7 @@ TEST_F(SecondCopy, ClosingWithUnsavedAddressesAsksAndEndsWithExitCodeZero)
     std::string question = AnotherWindow(program.Pid(), "Linkweir", window);
     ASSERT_FALSE(question.empty()) << "Alt+F4 did not ask";
     Press(question, "Return");
-    EXPECT_TRUE(e2e::WaitUntil([&] { return AnotherWindow(program.Pid(), "Linkweir", window, 0ms).empty(); }, 3s));
+    EXPECT_TRUE(WaitUntil([&] { return AnotherWindow(program.Pid(), "Linkweir", window, 0ms).empty(); }, 3s));
     EXPECT_TRUE(program.Running()) << "Enter answers No";
 
     Press(window, "alt+F4");

@@ -39,8 +39,7 @@ std::map<int, std::vector<std::uint32_t>> IconsOf(const std::string& windowId)
 
 TEST(WindowIcon, TheMainWindowCarriesTheProgramsIconAtEverySizeFromTheStart)
 {
-    if (!e2e::DisplayAvailable())
-        GTEST_SKIP() << "no X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::TempDir root;
     e2e::Program program(root.Path());
     std::string window = program.WaitForWindow();

@@ -5,11 +5,12 @@
 #
 #   install_test.sh CHECK BUILD_DIR SOURCE_DIR VERSION
 #
-# CHECK is one of: desktop-entry, metainfo, man-page, icons, deb-package.
+# CHECK is one of: desktop-entry, metainfo, man-page, icons, deb-package
+# (which also runs lintian on the package and fails on any error it finds).
 set -euo pipefail
 
 check=$1 build=$2 source=$3 version=$4
-work=$(mktemp -d /tmp/linkweir-install-XXXXXX)
+work=$(mktemp -d -t linkweir-install-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 stage=$work/stage
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
@@ -71,17 +72,18 @@ check_metainfo() {
 }
 
 check_man_page() {
-    local page=$share/man/man1/linkweir.1
+    local page=$share/man/man1/linkweir.1.gz
     [[ -f $page ]] || { fail "no manual page at ${page#"$stage"}"; return; }
     # man and groff say nothing but the page, and groff nothing at all.
     local warnings
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -P cat -l "$page" 2>&1 >/dev/null) || fail "man cannot show the page"
     [[ -z $warnings ]] || fail "man warns:"$'\n'"$warnings"
-    quietly groff -man -ww -z -Tutf8 "$page"
+    gzip -dc "$page" >"$work/linkweir.1"
+    quietly groff -man -ww -z -Tutf8 "$work/linkweir.1"
     local whatis
     whatis=$(lexgrog "$page") || fail "lexgrog cannot read the NAME section"
     [[ $whatis == *'"linkweir - '* ]] || fail "whatis line: $whatis"
-    [[ $(sed -n 's/^\.TH .*"Linkweir \([^"]*\)".*/\1/p' "$page") == "$version" ]] || fail "the page is not of version $version"
+    [[ $(sed -n 's/^\.TH .*"Linkweir \([^"]*\)".*/\1/p' "$work/linkweir.1") == "$version" ]] || fail "the page is not of version $version"
     # Every option the program offers is described, and no other.
     local rendered offered described
     rendered=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -P cat -l "$page" 2>/dev/null)
@@ -125,6 +127,15 @@ check_deb_package() {
     packaged=$(dpkg-deb -c "${deb[0]}" | awk '$1 !~ /^d/ { print $NF }' | sed 's|^\./|/|' | sort)
     installed=$(cd "$stage" && find . -type f | sed 's|^\./|/|' | sort)
     [[ $packaged == "$installed" ]] || fail "packaged and installed files differ:"$'\n'"$(diff <(echo "$installed") <(echo "$packaged"))"
+    # As Debian's own checker sees it: no error, and its warnings shown.
+    local said
+    # Its caches go where the rest of this check goes.
+    said=$(TMPDIR=$work lintian --tag-display-limit 0 "${deb[0]}" 2>&1 | grep -E '^[EW]:') || true
+    if grep -q '^E:' <<<"$said"; then
+        fail "lintian finds errors:"$'\n'"$said"
+    elif [[ -n $said ]]; then
+        echo "lintian warns:"$'\n'"$said"
+    fi
 }
 
 case $check in

@@ -87,17 +87,20 @@ std::string FromHex(const std::string& hex)
 }
 
 // Runs `argv` in a process group of its own, its standard output into
-// `output`; none when it failed or had to be stopped after `timeout`.
-bool Run(const std::vector<std::string>& argv, const std::string& output, std::chrono::seconds timeout)
+// `output` and its standard error into `errors` (when given); false when it
+// failed or had to be stopped after `timeout`.
+bool Run(const std::vector<std::string>& argv, const std::string& output, std::chrono::seconds timeout,
+    const std::string& errors = "/dev/null")
 {
     pid_t child = fork();
     if (child == 0) {
         setpgid(0, 0);
         int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int quiet = open("/dev/null", O_RDWR);
         dup2(quiet, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
+        dup2(err, STDERR_FILENO);
         ExecOrExit(argv);
     }
     auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -128,8 +131,9 @@ std::optional<std::vector<Link>> LinksIn(const std::string& htmlFile, const Temp
     return links;
 }
 
-// The page as Chromium has parsed it, written out again from its document.
-std::optional<std::string> ChromiumsDocument(const std::string& htmlFile, const TempDir& scratch)
+// The page as Chromium has parsed it, written out again from its document;
+// none when Chromium failed, with what it said on standard error in `said`.
+std::optional<std::string> ChromiumsDocument(const std::string& htmlFile, const TempDir& scratch, std::string& said)
 {
     std::vector<std::string> argv = { "chromium", "--headless", "--disable-gpu", "--no-first-run",
         "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -138,7 +142,18 @@ std::optional<std::string> ChromiumsDocument(const std::string& htmlFile, const 
     if (geteuid() == 0)
         argv.insert(argv.begin() + 1, "--no-sandbox");
     const std::string dumped = scratch / "dom.html";
-    if (!Run(argv, dumped, std::chrono::seconds(120)))
+    const std::string errors = scratch / "chromium-errors.txt";
+    bool read = Run(argv, dumped, std::chrono::seconds(120), errors);
+    said = ReadBytes(errors).value_or("");
+    // Where the system refuses what the sandbox is built on (user namespaces
+    // in a container or chroot), it goes without: the page is the test's own
+    // file and nothing is fetched from outside.
+    if (!read && geteuid() != 0 && said.find("sandbox") != std::string::npos) {
+        argv.insert(argv.begin() + 1, "--no-sandbox");
+        read = Run(argv, dumped, std::chrono::seconds(120), errors);
+        said += "\nagain without its sandbox:\n" + ReadBytes(errors).value_or("");
+    }
+    if (!read)
         return std::nullopt;
     return dumped;
 }
@@ -207,8 +222,9 @@ TEST_F(BookmarkHtml, RealReadersGetEveryAddressBackExactly)
     ASSERT_TRUE(parsed) << "python3 could not read the file";
     EXPECT_THAT(*parsed, ElementsAreArray(expected));
 
-    std::optional<std::string> document = ChromiumsDocument(file, dir);
-    ASSERT_TRUE(document) << "chromium did not read the file";
+    std::string chromiumSaid;
+    std::optional<std::string> document = ChromiumsDocument(file, dir, chromiumSaid);
+    ASSERT_TRUE(document) << "chromium did not read the file; it said:\n" << chromiumSaid;
     std::optional<std::vector<Link>> rendered = LinksIn(*document, dir);
     ASSERT_TRUE(rendered);
     ASSERT_EQ(rendered->size(), expected.size());

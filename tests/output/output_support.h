@@ -17,6 +17,7 @@
 #include "support/files.h"
 #include "support/fixtures.h"
 #include "support/on_screen_main_window.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace output_test {
@@ -27,24 +28,11 @@ using ::TempDir;
 // missing and the user's settings are never touched.
 class SettingsHome {
 public:
-    SettingsHome()
-    {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            m_old = old;
-        setenv("XDG_CONFIG_HOME", m_dir.Path().c_str(), 1);
-    }
-    ~SettingsHome()
-    {
-        if (m_old)
-            setenv("XDG_CONFIG_HOME", m_old->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
     std::string IniPath() const { return m_dir / "linkweir.ini"; }
 
 private:
     TempDir m_dir;
-    std::optional<std::string> m_old;
+    ScopedEnv m_configHome { "XDG_CONFIG_HOME", m_dir.Path() };
 };
 
 // Goes back to the process's current directory at the end, whatever moved

@@ -231,7 +231,7 @@ std::vector<std::string> ListedNames(QFileDialog* dialog, size_t atLeast)
         std::sort(listed.begin(), listed.end());
         return listed;
     };
-    PumpUntil([&] { return names().size() >= atLeast; }, 3000);
+    WaitUntil([&] { return names().size() >= atLeast; }, std::chrono::seconds(3));
     ProcessEvents(100);
     return names();
 }

@@ -110,14 +110,6 @@ void ProcessEvents(int milliseconds)
     } while (timer.elapsed() < milliseconds);
 }
 
-void PumpUntil(const std::function<bool()>& done, int milliseconds)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < milliseconds)
-        ProcessEvents(10);
-}
-
 QWidget* WidgetOf(HWND handle)
 {
     return qtbackend::Widget(handle);

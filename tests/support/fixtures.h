@@ -6,6 +6,7 @@
 #include "platform/message_box.h"
 #include "platform/test_hooks.h"
 #include "platform/window.h"
+#include "support/wait.h"
 
 #include <deque>
 #include <functional>
@@ -70,8 +71,6 @@ void EmptyViewerChain();
 void ResetClipboard();
 
 void ProcessEvents(int milliseconds = 0);
-// Lets queued work run until `done` holds or `milliseconds` have passed.
-void PumpUntil(const std::function<bool()>& done, int milliseconds = 5000);
 
 // The Qt widget behind a window or control, for tests that press keys or
 // click like a user.

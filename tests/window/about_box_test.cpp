@@ -9,6 +9,7 @@
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -25,6 +26,8 @@
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Pair;
+using ::testing::UnorderedElementsAre;
 
 namespace {
 
@@ -157,6 +160,35 @@ TEST_F(AboutBox, HelpAboutOpensItOverTheMainWindowWithoutAskingAnything)
     EXPECT_THAT(ListEntries(*Main()), ElementsAre("http://pending.example/"));
     EXPECT_FALSE(Main()->m_bSaved);
     EXPECT_TRUE(Main().Alive());
+}
+
+TEST_F(AboutBox, ScreenReadersHearTheButtonAsOKAndTheVersionAsText)
+{
+    std::vector<std::pair<QAccessible::Role, std::string>> heard;
+    std::vector<QAccessible::Role> nameless;
+    WhileTheBoxIsOpen open([&](QWidget* box) {
+        std::vector<QAccessibleInterface*> pending { QAccessible::queryAccessibleInterface(box) };
+        while (!pending.empty()) {
+            QAccessibleInterface* each = pending.back();
+            pending.pop_back();
+            if (!each)
+                continue;
+            QAccessible::Role role = each->role();
+            std::string name = each->text(QAccessible::Name).toStdString();
+            if (role == QAccessible::Button || role == QAccessible::StaticText)
+                heard.emplace_back(role, name);
+            if (each->state().focusable && name.empty())
+                nameless.push_back(role);
+            for (int i = 0; i < each->childCount(); ++i)
+                pending.push_back(each->child(i));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    CAboutDlg about;
+    about.DoModal();
+    ASSERT_TRUE(open.seen);
+    EXPECT_THAT(heard, UnorderedElementsAre(Pair(QAccessible::Button, "OK"), Pair(QAccessible::StaticText, "Linkweir 1.2")));
+    EXPECT_THAT(nameless, IsEmpty());
 }
 
 TEST_F(AboutBox, ClosesWithOKOrCancelAndNothingElseHappens)

@@ -227,7 +227,7 @@ TEST_F(Layout, AltWithTheUnderlinedLetterReachesItsControl)
         dialog.commands.clear();
         QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
         if (c.command) {
-            PumpUntil([&] { return !dialog.commands.empty(); });
+            WaitUntil([&] { return !dialog.commands.empty(); });
             EXPECT_THAT(dialog.commands, ElementsAre(c.command));
         } else {
             EXPECT_EQ(FocusedId(), c.focused);
@@ -261,7 +261,7 @@ TEST_F(Layout, EnterPressesTheDefaultOrTheFocusedButtonAndEscCancels)
         dialog.Control(c.focusOn)->setFocus();
         dialog.commands.clear();
         QTest::keyClick(QApplication::focusWidget(), c.key);
-        PumpUntil([&] { return !dialog.commands.empty(); });
+        WaitUntil([&] { return !dialog.commands.empty(); });
         EXPECT_THAT(dialog.commands, ElementsAre(c.command));
     }
 }

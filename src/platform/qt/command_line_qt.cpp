@@ -5,7 +5,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +19,21 @@ static int Refuse(const QString& program, const QString& what)
 {
     std::fprintf(stderr, "%s: %s Try '%s --help'.\n", qPrintable(program), qPrintable(what), qPrintable(program));
     return 2;
+}
+
+// Writes an answer to standard output. An answer that did not arrive whole
+// (a full disk, a reader that went away) is a failure the caller must hear
+// of, so it is told in one line and the status is 1.
+static int Answer(const QString& program, const QByteArray& text)
+{
+    // A closed pipe should give that message too, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    bool written = std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout) == static_cast<size_t>(text.size());
+    written = std::fflush(stdout) == 0 && written;
+    if (written)
+        return 0;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", qPrintable(program), std::strerror(errno));
+    return 1;
 }
 
 std::optional<int> AnswerCommandLine(int argc, char** argv)
@@ -50,16 +68,12 @@ std::optional<int> AnswerCommandLine(int argc, char** argv)
         return Refuse(program, parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         return Refuse(program, QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
-    if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
-    }
+    if (parser.isSet(help))
+        return Answer(program, parser.helpText().toLocal8Bit());
     if (parser.isSet(showVersion)) {
         if (version)
-            std::printf("%s %s\n", version->productName, version->productVersion);
-        else
-            std::printf("%s\n", qPrintable(program));
-        return 0;
+            return Answer(program, QByteArray(version->productName) + ' ' + version->productVersion + '\n');
+        return Answer(program, program.toLocal8Bit() + '\n');
     }
     return std::nullopt;
 }

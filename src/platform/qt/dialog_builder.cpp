@@ -180,6 +180,13 @@ QWidget* MakeControl(const DialogItem& item, QWidget* client)
 
 bool TakesFocus(const DialogItem& item) { return item.kind != ControlKind::Label && item.kind != ControlKind::Icon; }
 
+// Buttons and check boxes are heard by their own caption; a label before
+// them (the About box's version line before OK) only names what has none.
+bool NamedByLabel(const DialogItem& item)
+{
+    return item.kind == ControlKind::Edit || item.kind == ControlKind::ListBox || item.kind == ControlKind::ComboBox;
+}
+
 void PlaceControl(QWidget* widget, const DialogItem& item, DialogBaseUnits base)
 {
     QRect geometry = DialogUnitsToRect(base, item.x, item.y, item.width, item.height);
@@ -212,8 +219,8 @@ void RegisterControl(QWidget* widget, const DialogItem& item, HWND dialog)
 }
 
 // Every control where the template puts it, entered in the window table.
-// A label names the control after it, for its mnemonic and for screen
-// readers. Returns the controls Tab stops at, in the template's order.
+// A label names the control after it, for its mnemonic and, when that
+// control has no caption, for screen readers. Returns the controls Tab stops at, in the template's order.
 std::vector<QWidget*> AddControls(QWidget* client, const DialogTemplate& dialog, DialogBaseUnits base, HWND handle)
 {
     std::vector<QWidget*> tabStops;
@@ -226,7 +233,8 @@ std::vector<QWidget*> AddControls(QWidget* client, const DialogTemplate& dialog,
         PlaceControl(widget, item, base);
         if (labelWaitingForBuddy && item.kind != ControlKind::Label) {
             labelWaitingForBuddy->setBuddy(widget);
-            Name(widget, WithoutMnemonic(labelWaitingForBuddy->text()));
+            if (NamedByLabel(item))
+                Name(widget, WithoutMnemonic(labelWaitingForBuddy->text()));
             labelWaitingForBuddy = nullptr;
         }
         // A string resource with the control's id says what the control does

@@ -17,19 +17,9 @@ using ::testing::ElementsAre;
 
 namespace {
 
-// Waits for `condition` while the program goes on handling its events, as
-// a Wayland client must for its windows to appear at all.
-bool Eventually(const std::function<bool()>& condition)
-{
-    return e2e::WaitUntil([&] {
-        ProcessEvents(20);
-        return condition();
-    });
-}
-
 bool ListReaches(CMainDlg& window, int count)
 {
-    return Eventually([&] { return window.m_listUrls.GetCount() >= count; });
+    return WaitUntil([&] { return window.m_listUrls.GetCount() >= count; });
 }
 
 // Waits until the list holds `count` entries, then a while longer to see
@@ -47,7 +37,7 @@ public:
     OtherWindow()
         : m_terminal({ "foot", "--title=other", "sleep", "600" })
     {
-        m_up = Eventually([] { return e2e::Sway()->FocusedWindow() == "other"; });
+        m_up = WaitUntil([] { return e2e::Sway()->FocusedWindow() == "other"; });
     }
     bool Up() const { return m_up; }
 
@@ -56,7 +46,7 @@ private:
     bool m_up = false;
 };
 
-bool WindowShown() { return Eventually([] { return e2e::Sway()->Focus("Linkweir"); }); }
+bool WindowShown() { return WaitUntil([] { return e2e::Sway()->Focus("Linkweir"); }); }
 
 }
 
@@ -170,7 +160,7 @@ TEST(WaylandClipboard, TextThatIsAnnouncedButNeverDeliveredSaysGetDataFailed)
         SCOPED_TRACE(refusal);
         MessageBoxRecorder boxes;
         e2e::Process owner({ LINKWEIR_DATA_CONTROL_OWNER, refusal });
-        PumpUntil([&] { return !boxes.Boxes().empty(); }, 15000);
+        WaitUntil([&] { return !boxes.Boxes().empty(); }, std::chrono::seconds(15));
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].text.str(), "GetData Failed");
         EXPECT_EQ(boxes.Boxes()[0].caption.str(), "Timer");

@@ -55,13 +55,13 @@ TEST(XWaylandStartUp, TheWindowGoesOnX11WhereThereIsOneAndOnWaylandOtherwise)
         ASSERT_TRUE(e2e::WaitForTextOnClipboard());
         e2e::Program program(root.Path(), { { "DISPLAY", c.display }, { "WAYLAND_DISPLAY", e2e::Sway()->WaylandDisplay() },
             { "QT_QPA_PLATFORM", "" } });
-        ASSERT_TRUE(e2e::WaitUntil([] { return e2e::Sway()->Focus("Linkweir"); })) << program.Output();
+        ASSERT_TRUE(WaitUntil([] { return e2e::Sway()->Focus("Linkweir"); })) << program.Output();
         EXPECT_EQ(ShellOf("Linkweir"), c.shell);
 
         // The address on the clipboard at start was caught: closing the
         // window asks before the unsaved entry is lost.
         ASSERT_TRUE(e2e::Sway()->Command("[title=\"^Linkweir$\"] kill"));
-        EXPECT_TRUE(e2e::WaitUntil([] { return WindowsTitled("Linkweir") == 2; })) << program.Output();
+        EXPECT_TRUE(WaitUntil([] { return WindowsTitled("Linkweir") == 2; })) << program.Output();
         EXPECT_TRUE(program.Running());
         EXPECT_EQ(program.Output().find("background capture"), std::string::npos) << program.Output();
     }
@@ -77,7 +77,7 @@ public:
         chmod(m_runtime.c_str(), 0700);
         m_weston = std::make_unique<e2e::Process>(std::vector<std::string> { "env", "XDG_RUNTIME_DIR=" + m_runtime, "weston",
             "--backend=headless-backend.so", "--socket=weston", "--idle-time=0" });
-        m_up = e2e::WaitUntil([&] { return std::filesystem::exists(Socket()); });
+        m_up = WaitUntil([&] { return std::filesystem::exists(Socket()); });
     }
     bool Up() const { return m_up; }
     std::string Socket() const { return m_runtime + "/weston"; }
@@ -97,7 +97,7 @@ TEST(WaylandStartUp, WithoutADataControlProtocolOrAnXServerItSaysCaptureIsNotAva
     e2e::TempDir root;
     e2e::Program program(root.Path(), { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", weston.Socket() }, { "QT_QPA_PLATFORM", "" } });
     const std::string line = "linkweir: background capture is not available on this desktop: ";
-    ASSERT_TRUE(e2e::WaitUntil([&] { return program.Output().find(line) != std::string::npos; })) << program.Output();
+    ASSERT_TRUE(WaitUntil([&] { return program.Output().find(line) != std::string::npos; })) << program.Output();
     std::string said = program.Output().substr(program.Output().find(line));
     EXPECT_NE(said.find("no data-control protocol"), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << said;

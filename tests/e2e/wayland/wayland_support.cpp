@@ -14,6 +14,18 @@ CopiedBy::CopiedBy(const std::string& bytes, const std::string& type)
     m_owner = std::make_unique<Process>(std::vector<std::string> { "sh", "-c", command + " <'" + path + "'" });
 }
 
+void CopiedBy::End()
+{
+    // wl-copy keeps the bytes in a folder of its own under /tmp (whatever
+    // TMPDIR says) and removes it only when it ends by itself, as it does once
+    // the clipboard is taken from it; an empty clipboard is also what its
+    // quitting leaves.
+    if (m_owner->Running() && Sway())
+        Run(Sway()->Environment() + " wl-copy --clear");
+    if (m_owner->Wait(std::chrono::seconds(5)) == -1)
+        m_owner->Kill();
+}
+
 bool WaitForTextOnClipboard()
 {
     return WaitUntil([] {

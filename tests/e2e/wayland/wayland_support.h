@@ -24,7 +24,10 @@ std::string SwayProblem();
 class CopiedBy {
 public:
     explicit CopiedBy(const std::string& bytes, const std::string& type = {});
-    void End() { m_owner->Kill(); }
+    ~CopiedBy() { End(); }
+    CopiedBy(const CopiedBy&) = delete;
+    CopiedBy& operator=(const CopiedBy&) = delete;
+    void End();
 
 private:
     TempDir m_dir;
