@@ -26,8 +26,7 @@ class EndSignal : public testing::TestWithParam<int> { };
 
 TEST_P(EndSignal, EndsAtOnceWithTheListKeptForTheNextStart)
 {
-    if (!e2e::DisplayAvailable())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::TempDir root;
     const std::vector<std::string> caught = { "https://one.example/a", "https://two.example/b" };
     e2e::CopyText("no address here\n");
@@ -36,7 +35,7 @@ TEST_P(EndSignal, EndsAtOnceWithTheListKeptForTheNextStart)
         ASSERT_FALSE(program.WaitForWindow().empty()) << program.Output();
         auto copier = e2e::CopyOnce("https://two.example/b\nhttps://one.example/a\n");
         ASSERT_EQ(copier->Wait(), 0) << "the program did not take the copied text";
-        ASSERT_TRUE(e2e::WaitUntil([&] { return RecordedList(root.Path()) == caught; }));
+        ASSERT_TRUE(WaitUntil([&] { return RecordedList(root.Path()) == caught; }));
 
         ASSERT_EQ(kill(program.Pid(), GetParam()), 0);
         program.Wait(std::chrono::seconds(5));

@@ -62,7 +62,7 @@ std::string X(const std::string& arguments) { return e2e::Run("xdotool " + argum
 std::string FindWindow(const std::string& name, const std::string& other = {})
 {
     std::string found;
-    e2e::WaitUntil([&] {
+    WaitUntil([&] {
         std::string ids = X("search --onlyvisible --name '^" + name + "$'");
         for (size_t at = 0; at < ids.size();) {
             size_t end = ids.find('\n', at);
@@ -82,8 +82,7 @@ class SessionEnd : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!e2e::DisplayAvailable())
-            GTEST_SKIP() << "needs an X server";
+        SKIP_WITHOUT_X_SERVER();
         fs::create_directories(Home());
         fs::create_directories(root / "bin");
         std::ofstream(root / "bin/iceauth") << kIceauth;
@@ -93,7 +92,7 @@ protected:
         manager = std::make_unique<e2e::Process>(std::vector<std::string> { "/usr/bin/env", "HOME=" + Home(),
             "ICEAUTHORITY=" + Authority(), "PATH=" + (root / "bin") + ":" + std::getenv("PATH"), "xsm", "-session",
             "linkweir-test" });
-        ASSERT_TRUE(e2e::WaitUntil([&] { return ReadBytes(Address()).value_or("").find('/') != std::string::npos; }))
+        ASSERT_TRUE(WaitUntil([&] { return ReadBytes(Address()).value_or("").find('/') != std::string::npos; }))
             << manager->Output();
         std::string address = *ReadBytes(Address());
         address.pop_back();
@@ -103,7 +102,7 @@ protected:
         ASSERT_FALSE(mainWindow.empty()) << program->Output();
         auto copier = e2e::CopyOnce("https://session.example/a\n");
         ASSERT_EQ(copier->Wait(), 0) << "the program did not take the copied text";
-        ASSERT_TRUE(e2e::WaitUntil([&] { return RecordedList(root.Path()).has_value(); }));
+        ASSERT_TRUE(WaitUntil([&] { return RecordedList(root.Path()).has_value(); }));
     }
 
     void TearDown() override
@@ -161,7 +160,7 @@ TEST_F(SessionEnd, NoCancelsTheShutdownAndTheProgramGoesOnWithItsList)
     X("windowfocus " + question + " sleep 0.2 key --window " + question + " alt+n");
 
     // The session goes on, and the program with its list.
-    EXPECT_FALSE(e2e::WaitUntil([&] { return !program->Running() || !manager->Running(); }, std::chrono::seconds(2)));
+    EXPECT_FALSE(WaitUntil([&] { return !program->Running() || !manager->Running(); }, std::chrono::seconds(2)));
     EXPECT_EQ(RecordedList(root.Path()), std::vector<std::string> { "https://session.example/a" });
     EXPECT_TRUE(program->Running()) << program->Ending();
 
