@@ -1,0 +1,68 @@
+# The Windows build, cross-compiled with mingw-w64 (see
+# cmake/mingw-w64-x86_64.cmake): the Qt-free platform code, the Win32
+# backend in src/platform/win32/, the program itself as on Linux, and
+# linkweir.exe. Included by the top-level CMakeLists.txt instead of the
+# Linux build.
+
+enable_language(RC)
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wall> $<$<COMPILE_LANGUAGE:CXX>:-Wextra>)
+# The W calls throughout; the program's own names beside <windows.h>'s.
+add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+
+set(LINKWEIR_SRC ${PROJECT_SOURCE_DIR}/src)
+
+# What the platform layer's rules are on every system.
+file(GLOB LINKWEIR_PLATFORM_SOURCES CONFIGURE_DEPENDS ${LINKWEIR_SRC}/platform/*.cpp)
+add_library(linkweir_platform STATIC ${LINKWEIR_PLATFORM_SOURCES})
+target_include_directories(linkweir_platform PUBLIC ${LINKWEIR_SRC})
+# The stand-ins of platform/test_hooks.h are the tests' alone.
+target_compile_definitions(linkweir_platform PRIVATE LINKWEIR_TEST_HOOKS)
+
+add_subdirectory(${LINKWEIR_SRC}/platform/win32 ${CMAKE_BINARY_DIR}/platform/win32)
+target_link_libraries(linkweir_platform PUBLIC linkweir_win32)
+
+# The program itself, unchanged from the Linux build.
+file(GLOB LINKWEIR_PROGRAM_SOURCES CONFIGURE_DEPENDS
+    ${LINKWEIR_SRC}/app/*.cpp ${LINKWEIR_SRC}/window/*.cpp ${LINKWEIR_SRC}/capture/*.cpp
+    ${LINKWEIR_SRC}/entries/*.cpp ${LINKWEIR_SRC}/output/*.cpp)
+list(FILTER LINKWEIR_PROGRAM_SOURCES EXCLUDE REGEX ".*/app/main\\.cpp$")
+set(ICON_RENDERINGS_INC ${CMAKE_BINARY_DIR}/generated/window/icon_renderings.inc)
+set(ICON_RENDERING_FILES)
+set(ICON_RENDERING_PNGS)
+foreach(size 16 48 64 128)
+    set(png ${PROJECT_SOURCE_DIR}/data/icons/linkweir-${size}.png)
+    list(APPEND ICON_RENDERING_FILES "kIcon${size}Png=${png}")
+    list(APPEND ICON_RENDERING_PNGS ${png})
+endforeach()
+add_custom_command(OUTPUT ${ICON_RENDERINGS_INC}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${ICON_RENDERINGS_INC} "-DFILES=${ICON_RENDERING_FILES}"
+        -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFiles.cmake
+    DEPENDS ${ICON_RENDERING_PNGS} ${PROJECT_SOURCE_DIR}/cmake/EmbedFiles.cmake
+    COMMENT "Embedding the icon's renderings"
+    VERBATIM)
+add_library(linkweir_program STATIC ${LINKWEIR_PROGRAM_SOURCES} ${ICON_RENDERINGS_INC})
+target_include_directories(linkweir_program PUBLIC ${LINKWEIR_SRC})
+target_include_directories(linkweir_program PRIVATE ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(linkweir_program PUBLIC linkweir_platform)
+target_compile_definitions(linkweir_program PRIVATE LINKWEIR_VERSION="${PROJECT_VERSION}")
+
+# The exe's icon, version and manifest.
+set(LINKWEIR_VERSION_PARTS ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR})
+if(PROJECT_VERSION_PATCH)
+    list(APPEND LINKWEIR_VERSION_PARTS ${PROJECT_VERSION_PATCH})
+else()
+    list(APPEND LINKWEIR_VERSION_PARTS 0)
+endif()
+list(APPEND LINKWEIR_VERSION_PARTS 0)
+list(JOIN LINKWEIR_VERSION_PARTS "," LINKWEIR_VERSION_COMMAS)
+list(JOIN LINKWEIR_VERSION_PARTS "." LINKWEIR_FILE_VERSION)
+set(LINKWEIR_ICO ${PROJECT_SOURCE_DIR}/data/icons/linkweir.ico)
+set(LINKWEIR_MANIFEST ${CMAKE_BINARY_DIR}/generated/linkweir.manifest)
+configure_file(${PROJECT_SOURCE_DIR}/data/windows/linkweir.manifest.in ${LINKWEIR_MANIFEST} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/data/windows/linkweir.rc.in ${CMAKE_BINARY_DIR}/generated/linkweir.rc @ONLY)
+
+add_executable(linkweir WIN32 ${LINKWEIR_SRC}/app/main.cpp ${CMAKE_BINARY_DIR}/generated/linkweir.rc)
+target_link_libraries(linkweir PRIVATE linkweir_program)
+set_source_files_properties(${CMAKE_BINARY_DIR}/generated/linkweir.rc PROPERTIES
+    OBJECT_DEPENDS "${LINKWEIR_ICO};${LINKWEIR_MANIFEST}")
+install(TARGETS linkweir RUNTIME DESTINATION .)
