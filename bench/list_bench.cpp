@@ -8,6 +8,7 @@
 #include "platform/cstring.h"
 #include "platform/qt/registry.h"
 #include "platform/qt/widgets.h"
+#include "platform/sorted_position.h"
 #include "window/main_dlg.h"
 #include "window/resource_script.h"
 
@@ -59,7 +60,7 @@ void Store(benchmark::State& state, Order order)
     qtbackend::ByteListModel store;
     for (auto _ : state) {
         for (const std::string& address : addresses)
-            store.Insert(store.SortedPosition(address), address);
+            store.Insert(SortedInsertPosition(store.Count(), address, [&store](int row) -> const std::string& { return store.At(row); }), address);
         state.PauseTiming();
         store.Clear();
         state.ResumeTiming();

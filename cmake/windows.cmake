@@ -66,3 +66,8 @@ target_link_libraries(linkweir PRIVATE linkweir_program)
 set_source_files_properties(${CMAKE_BINARY_DIR}/generated/linkweir.rc PROPERTIES
     OBJECT_DEPENDS "${LINKWEIR_ICO};${LINKWEIR_MANIFEST}")
 install(TARGETS linkweir RUNTIME DESTINATION .)
+
+if(LINKWEIR_BUILD_TESTS)
+    enable_testing()
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests)
+endif()

@@ -9,8 +9,8 @@
 // name, and what any bytes give does not depend on how they were cut.
 
 #include "fuzz_check.h"
-#include "platform/posix/greeting.h"
-#include "platform/posix/show_request.h"
+#include "platform/greeting.h"
+#include "platform/show_request.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -17,8 +17,6 @@ void SetProgramName(const char* argv0)
     Name() = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-const char* ProgramName() { return Name().c_str(); }
-
 void Complain(const char* format, ...)
 {
     if (!Name().empty())

@@ -6,8 +6,6 @@
 
 // The last part of `argv0` becomes the name; RunApplication sets it first.
 void SetProgramName(const char* argv0);
-// Empty until SetProgramName.
-const char* ProgramName();
 // Writes "name: " and the formatted text as one line. Without a name, only
 // the text.
 void Complain(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,6 +1,6 @@
 #include "platform/ctl3d.h"
 
-#include "platform/test_hooks.h"
+#include "platform/interceptor.h"
 #include "platform/toolkit.h"
 
 #include <optional>
@@ -10,8 +10,6 @@ namespace {
 constexpr WORD kLibraryVersion = 0x0231;
 
 struct LookState {
-    std::optional<WORD> reportedVersion;
-    Ctl3dCallListener listener;
     HINSTANCE registered = 0;
 };
 
@@ -23,8 +21,8 @@ LookState& State()
 
 void Tell(LPCSTR call)
 {
-    if (State().listener)
-        State().listener(call);
+    if (Interceptor* interceptor = ActiveInterceptor())
+        interceptor->SeeCtl3dCall(call);
 }
 
 }
@@ -32,7 +30,8 @@ void Tell(LPCSTR call)
 WORD Ctl3dGetVer()
 {
     Tell("Ctl3dGetVer");
-    return State().reportedVersion.value_or(kLibraryVersion);
+    Interceptor* interceptor = ActiveInterceptor();
+    return (interceptor ? interceptor->Ctl3dVersion() : std::nullopt).value_or(kLibraryVersion);
 }
 
 BOOL Ctl3dRegister(HINSTANCE instance)
@@ -62,7 +61,3 @@ BOOL Ctl3dUnregister(HINSTANCE instance)
     state.registered = 0;
     return TRUE;
 }
-
-void SetCtl3dReportedVersion(WORD version) { State().reportedVersion = version; }
-void ResetCtl3dReportedVersion() { State().reportedVersion.reset(); }
-void SetCtl3dCallListener(Ctl3dCallListener listener) { State().listener = std::move(listener); }

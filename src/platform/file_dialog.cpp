@@ -2,7 +2,7 @@
 
 #include "platform/c_buffer.h"
 #include "platform/file.h"
-#include "platform/test_hooks.h"
+#include "platform/interceptor.h"
 #include "platform/toolkit.h"
 
 #include <cstring>
@@ -10,14 +10,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-static FileDialogAnswerer& Answerer()
-{
-    static FileDialogAnswerer answerer;
-    return answerer;
-}
-
-void SetFileDialogAnswerer(FileDialogAnswerer answerer) { Answerer() = std::move(answerer); }
 
 static std::vector<std::pair<std::string, std::string>> FiltersOf(LPCSTR list)
 {
@@ -50,7 +42,10 @@ BOOL GetOpenFileName(OPENFILENAME* ofn)
     request.flags = ofn->Flags;
 
     int filterIndex = request.filterIndex;
-    std::optional<std::string> path = Answerer() ? Answerer()(request) : toolkit::RunFileDialog(request, ofn->lpstrTitle, filterIndex);
+    std::optional<std::optional<std::string>> answer;
+    if (Interceptor* interceptor = ActiveInterceptor())
+        answer = interceptor->AnswerFileDialog(request);
+    std::optional<std::string> path = answer ? *answer : toolkit::RunFileDialog(request, ofn->lpstrTitle, filterIndex);
     if (!path || path->empty() || path->size() >= ofn->nMaxFile)
         return FALSE;
 

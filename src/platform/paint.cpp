@@ -1,15 +1,7 @@
 #include "platform/paint.h"
 
-#include "platform/test_hooks.h"
+#include "platform/interceptor.h"
 #include "platform/toolkit.h"
-
-static DrawIconListener& Listener()
-{
-    static DrawIconListener listener;
-    return listener;
-}
-
-void SetDrawIconListener(DrawIconListener listener) { Listener() = std::move(listener); }
 
 // A device context here is simply the handle of the window it paints.
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
@@ -25,7 +17,7 @@ void EndPaint(HWND, const PAINTSTRUCT*) { }
 // rather than drawing it; drawing the icon therefore sets it as the window's.
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon)
 {
-    if (Listener())
-        Listener()(dc, x, y, icon);
+    if (Interceptor* interceptor = ActiveInterceptor())
+        interceptor->SeeDrawIcon(dc, x, y, icon);
     return icon && toolkit::SetWindowIcon(dc, icon) ? TRUE : FALSE;
 }

@@ -2,15 +2,15 @@
 
 // Stand-ins that tests put where the user and the system would be: they
 // answer message boxes and file dialogs, hear beeps, watch icons drawn and
-// set the version the 3-D look reports. The platform layer defines them;
-// only it and the tests can include this header.
+// set the version the 3-D look reports. Defined in the test hooks library
+// (linkweir_test_hooks), which only the tests link; the shipped program
+// carries none of them.
 
 #ifndef LINKWEIR_TEST_HOOKS
-#error "platform/test_hooks.h is for the platform layer and the tests only"
+#error "platform/test_hooks.h is for the tests only"
 #endif
 
-#include "platform/cstring.h"
-#include "platform/types.h"
+#include "platform/interceptor.h"
 
 #include <functional>
 #include <optional>
@@ -18,14 +18,9 @@
 #include <utility>
 #include <vector>
 
-// What a test sees of a message box instead of the user: the request, and
-// the answer it returns in place of the user's (IDOK, IDYES, ...).
-struct MessageBoxRequest {
-    HWND owner;
-    CString text;
-    CString caption;
-    UINT type;
-};
+// What a test sees of a message box instead of the user: the request (see
+// platform/interceptor.h), and the answer it returns in place of the user's
+// (IDOK, IDYES, ...).
 using MessageBoxAnswerer = std::function<int(const MessageBoxRequest&)>;
 // While set, boxes go to `answerer` and are not shown; pass nullptr to show
 // them again.
@@ -35,17 +30,10 @@ using BeepListener = std::function<void(UINT type)>;
 void SetBeepListener(BeepListener listener);
 
 // What a test sees of the file dialog instead of the user: what the dialog
-// would show, and the full path the user picks there, or no path for Cancel.
-// The answer is then handled as the dialog's own would be: copied out, and
-// the current directory changed unless OFN_NOCHANGEDIR.
-struct FileDialogRequest {
-    HWND owner;
-    std::vector<std::pair<std::string, std::string>> filters; // shown name, patterns
-    int filterIndex;        // 1-based
-    std::string fileName;   // the name the dialog starts with
-    std::string directory;  // the directory it opens in
-    DWORD flags;
-};
+// would show (see platform/file_dialog_request.h), and the full path the user
+// picks there, or no path for Cancel. The answer is then handled as the
+// dialog's own would be: copied out, and the current directory changed
+// unless OFN_NOCHANGEDIR.
 using FileDialogAnswerer = std::function<std::optional<std::string>(const FileDialogRequest&)>;
 // While set, dialogs go to `answerer` and are not shown; pass nullptr to show
 // them again.

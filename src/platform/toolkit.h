@@ -7,14 +7,15 @@
 // toolkit's backend (platform/qt/). Private to the platform layer.
 
 #include "platform/dialog_template.h"
+#include "platform/file_dialog_request.h"
 #include "platform/types.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class CWnd;
-struct FileDialogRequest; // see test_hooks.h
 
 namespace toolkit {
 
@@ -34,8 +35,6 @@ void DiscardWidget(HWND handle);
 bool IsVisible(HWND handle);
 bool IsMinimised(HWND handle);
 bool IsEnabled(HWND handle);
-// TRUE when the window was disabled before.
-BOOL Enable(HWND handle, bool enabled);
 // A top-level window's caption or a control's text, as bytes.
 std::string Text(HWND handle);
 void SetText(HWND handle, const std::string& bytes);
@@ -44,7 +43,6 @@ void SetText(HWND handle, const std::string& bytes);
 bool GetWindowRect(HWND handle, RECT& rect);
 bool GetClientRect(HWND handle, RECT& rect);
 void Move(HWND handle, int x, int y);
-void Resize(HWND handle, int width, int height);
 
 // Shows, hides, minimises or restores the window as `showCommand` says; a
 // focus asked for while it was hidden is given once it shows. Returns TRUE
@@ -73,6 +71,34 @@ BOOL ShowRunningCopyWindow(HWND handle, int showCommand);
 // Noted, and sent along with the next ShowWindow of that window: one request
 // brings a window forward.
 void FocusRunningCopyWindow(HWND handle);
+
+// The items of a list box, or of the list below a combo box, by row. The
+// rules of the controls (sorting, capacity, error results, what selects what)
+// are the platform's (platform/controls.cpp), which calls these only for a
+// handle of either kind and with a row it has checked: 0 <= row < count, or
+// row <= count for an insert. None of them raises a notification, and none
+// changes a combo box's edit field (Text and SetText reach that).
+int ItemCount(HWND list);
+// The row's bytes as they were given, valid until the list next changes.
+std::string_view ItemText(HWND list, int row);
+// The rows from `row` on move down one; the selected item stays selected.
+void InsertItem(HWND list, int row, std::string bytes);
+// The selected item, if another, stays selected; removing the selected one
+// leaves the selection to SelectItem.
+void RemoveItem(HWND list, int row);
+void RemoveAllItems(HWND list);
+// The selected row, or -1.
+int SelectedItem(HWND list);
+// Selects `row` alone, a list box scrolling it into view; -1 selects none.
+void SelectItem(HWND list, int row);
+
+// An edit field's modified flag: the user's changes set it, SetText clears
+// it.
+bool IsModified(HWND edit);
+void SetModified(HWND edit, bool modified);
+// A check box's state.
+bool IsChecked(HWND box);
+void SetChecked(HWND box, bool checked);
 
 // The 3-D look for every dialog and message box: false when there are no
 // widgets to give it to. Taking it off brings back the look there was.

@@ -136,39 +136,16 @@ HWND CWnd::GetDlgItemHandle(int id) const
     return 0;
 }
 
-CWnd* CWnd::GetDlgItem(int id) const { return FromHandle(GetDlgItemHandle(id)); }
-
-CWnd* CWnd::GetParent() const
-{
-    WindowRecord* record = Find(m_hWnd);
-    if (!record)
-        return nullptr;
-    return FromHandle(record->kind == WindowKind::Control ? record->parent : record->owner);
-}
-
 CWnd* CWnd::GetOwner() const
 {
     WindowRecord* record = Find(m_hWnd);
     return record && record->kind == WindowKind::TopLevel ? FromHandle(record->owner) : nullptr;
 }
 
-int CWnd::GetDlgCtrlID() const
-{
-    WindowRecord* record = Find(m_hWnd);
-    return record ? record->id : 0;
-}
-
-BOOL CWnd::EnableWindow(BOOL enable) { return toolkit::Enable(m_hWnd, enable != FALSE); }
 void CWnd::SetWindowText(LPCSTR text) { toolkit::SetText(m_hWnd, text ? text : ""); }
 CString CWnd::GetWindowText() const { return CString(toolkit::Text(m_hWnd)); }
 void CWnd::GetWindowRect(RECT* rect) const { toolkit::GetWindowRect(m_hWnd, *rect); }
 void CWnd::GetClientRect(RECT* rect) const { toolkit::GetClientRect(m_hWnd, *rect); }
-
-void CWnd::MoveWindow(int x, int y, int width, int height)
-{
-    toolkit::Move(m_hWnd, x, y);
-    toolkit::Resize(m_hWnd, width, height);
-}
 
 void CWnd::SetWindowPos(int x, int y) { toolkit::Move(m_hWnd, x, y); }
 

@@ -42,22 +42,16 @@ public:
     BOOL IsWindowVisible() const;
     CWnd* SetFocus();
     static CWnd* GetFocus();
-    // Null when the dialog has no control `id` or no object is attached to it.
-    CWnd* GetDlgItem(int id) const;
     // 0 when the dialog has no control `id`.
     HWND GetDlgItemHandle(int id) const;
-    CWnd* GetParent() const;
     CWnd* GetOwner() const;
     void SetWindowText(LPCSTR text);
     CString GetWindowText() const;
     // Leave `rect` as it was when the window is gone.
     void GetWindowRect(RECT* rect) const;
     void GetClientRect(RECT* rect) const;
-    void MoveWindow(int x, int y, int width, int height);
     void SetWindowPos(int x, int y); // moves only: size and stacking stay
     void CenterWindow(CWnd* alternateOwner = nullptr);
-    int GetDlgCtrlID() const;
-    BOOL EnableWindow(BOOL enable);
 
 protected:
     // Default handlers that derived tables may name.

@@ -21,6 +21,7 @@ struct WindowRecord {
     WindowKind kind = WindowKind::TopLevel;
     ControlKind controlKind = ControlKind::Label; // controls only
     bool tabStop = false; // controls only: Tab stops at it
+    DWORD style = 0;      // controls only: the template's style (LBS_SORT, ...)
     HWND parent = 0;      // the dialog, for controls
     HWND owner = 0;       // top-level windows only
     int id = -1;

@@ -2,7 +2,7 @@
 // names its windows, then the answer to a request, however the bytes are
 // split on the way; and what it refuses to take for a greeting.
 
-#include "platform/posix/greeting.h"
+#include "platform/greeting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -27,10 +27,10 @@ std::vector<HWND> TopLevelWindows()
 
 bool KeepsItemsSorted(HWND control)
 {
-    if (auto* list = qtbackend::ControlWidget<qtbackend::ListBoxWidget>(control, ControlKind::ListBox))
-        return list->IsSorted();
-    if (auto* combo = qtbackend::ControlWidget<qtbackend::ComboBoxWidget>(control, ControlKind::ComboBox))
-        return combo->IsSorted();
+    if (windowing::WindowRecord* list = windowing::FindControl(control, ControlKind::ListBox))
+        return (list->style & LBS_SORT) != 0;
+    if (windowing::WindowRecord* combo = windowing::FindControl(control, ControlKind::ComboBox))
+        return (combo->style & CBS_SORT) != 0;
     return false;
 }
 

@@ -1,272 +1,141 @@
-#include "platform/controls.h"
+// The toolkit's side of the dialog controls: their items, selection and
+// states as the Qt widgets keep them. The controls' rules are in
+// platform/controls.cpp.
 
-#include "platform/c_buffer.h"
 #include "platform/qt/registry.h"
 #include "platform/qt/widgets.h"
+#include "platform/toolkit.h"
 
 #include <QCheckBox>
 
-#include <climits>
-
 using namespace qtbackend;
 
-static ListBoxWidget* List(HWND handle) { return ControlWidget<ListBoxWidget>(handle, ControlKind::ListBox); }
-static ComboBoxWidget* Combo(HWND handle) { return ControlWidget<ComboBoxWidget>(handle, ControlKind::ComboBox); }
+namespace {
 
-int CListBox::AddString(LPCSTR text) { return AddString(std::string_view(text ? text : "")); }
+ListBoxWidget* List(HWND handle) { return ControlWidget<ListBoxWidget>(handle, ControlKind::ListBox); }
+ComboBoxWidget* Combo(HWND handle) { return ControlWidget<ComboBoxWidget>(handle, ControlKind::ComboBox); }
 
-int CListBox::AddString(std::string_view text)
-{
-    ListBoxWidget* list = List(m_hWnd);
-    if (!list || list->Items().Count() >= kCapacity)
-        return LB_ERR;
-    std::string bytes(text);
-    int row = list->IsSorted() ? list->Items().SortedPosition(bytes) : list->Items().Count();
-    ListBoxWidget::ProgramChange change(list);
-    list->Items().Insert(row, std::move(bytes));
-    return row;
-}
-
-int CListBox::InsertString(int index, LPCSTR text)
-{
-    ListBoxWidget* list = List(m_hWnd);
-    if (!list || index < -1 || index > list->Items().Count())
-        return LB_ERR;
-    if (list->Items().Count() >= kCapacity)
-        return LB_ERRSPACE;
-    int row = index == -1 ? list->Items().Count() : index;
-    ListBoxWidget::ProgramChange change(list);
-    list->Items().Insert(row, text ? text : "");
-    return row;
-}
-
-int CListBox::DeleteString(int index)
-{
-    ListBoxWidget* list = List(m_hWnd);
-    if (!list || index < 0 || index >= list->Items().Count())
-        return LB_ERR;
-    bool wasSelected = list->Selected() == index;
-    ListBoxWidget::ProgramChange change(list);
-    list->Items().Remove(index);
-    if (wasSelected)
-        list->ClearSelected();
-    return list->Items().Count();
-}
-
-int CListBox::GetCount() const
-{
-    ListBoxWidget* list = List(m_hWnd);
-    return list ? list->Items().Count() : 0;
-}
-
-int CListBox::GetCurSel() const
-{
-    ListBoxWidget* list = List(m_hWnd);
-    return list ? list->Selected() : LB_ERR;
-}
-
-int CListBox::SetCurSel(int index)
-{
-    ListBoxWidget* list = List(m_hWnd);
-    if (!list)
-        return LB_ERR;
-    if (index < 0 || index >= list->Items().Count()) {
-        list->ClearSelected();
-        return LB_ERR;
-    }
-    list->SelectRow(index);
-    return index;
-}
-
-int CListBox::GetTextLen(int index) const
-{
-    ListBoxWidget* list = List(m_hWnd);
-    if (!list || index < 0 || index >= list->Items().Count())
-        return LB_ERR;
-    size_t length = list->Items().At(index).size();
-    return length > INT_MAX ? INT_MAX : static_cast<int>(length);
-}
-
-void CListBox::GetText(int index, CString& text) const
-{
-    ListBoxWidget* list = List(m_hWnd);
-    if (!list || index < 0 || index >= list->Items().Count()) {
-        text.Empty();
-        return;
-    }
-    text = CString(list->Items().At(index));
-}
-
-std::string_view CListBox::GetTextView(int index) const
-{
-    ListBoxWidget* list = List(m_hWnd);
-    if (!list || index < 0 || index >= list->Items().Count())
-        return {};
-    return list->Items().At(index);
-}
-
-void CListBox::ResetContent()
-{
-    ListBoxWidget* list = List(m_hWnd);
-    if (!list)
-        return;
-    ListBoxWidget::ProgramChange change(list);
-    list->Items().Clear();
-    list->ClearSelected();
-}
-
-void CComboBox::ResetContent()
-{
-    if (ComboBoxWidget* combo = Combo(m_hWnd)) {
-        QSignalBlocker quiet(combo);
-        combo->clear();
-    }
-}
-
-int CComboBox::AddString(LPCSTR text)
-{
-    ComboBoxWidget* combo = Combo(m_hWnd);
-    if (!combo)
-        return CB_ERR;
-    std::string bytes = text ? text : "";
-    int index = combo->IsSorted() ? combo->SortedPosition(bytes) : combo->count();
-    return InsertString(index, text);
-}
-
-int CComboBox::InsertString(int index, LPCSTR text)
-{
-    ComboBoxWidget* combo = Combo(m_hWnd);
-    if (!combo || index < -1 || index > combo->count())
-        return CB_ERR;
-    int row = index == -1 ? combo->count() : index;
-    // Inserting into an empty editable box would otherwise select the item
-    // and overwrite the edit field.
-    std::string editBytes = combo->editBytes.Get(combo->lineEdit());
-    int selected = combo->currentIndex();
+// Qt moves a combo box's edit field along with its current item (an insert
+// into an empty box selects it, a removal or a cleared selection empties
+// the field); the program's item calls keep the field as it was.
+class KeptEditField {
+public:
+    explicit KeptEditField(ComboBoxWidget* combo)
+        : m_combo(combo)
+        , m_bytes(combo->editBytes.Get(combo->lineEdit()))
+        , m_quiet(combo)
     {
-        QSignalBlocker quiet(combo);
-        combo->InsertBytes(row, text ? text : "");
-        if (selected < 0) {
+    }
+    ~KeptEditField() { m_combo->editBytes.Set(m_combo->lineEdit(), m_bytes); }
+
+private:
+    ComboBoxWidget* m_combo;
+    std::string m_bytes;
+    QSignalBlocker m_quiet;
+};
+
+}
+
+namespace toolkit {
+
+int ItemCount(HWND list)
+{
+    if (ListBoxWidget* box = List(list))
+        return box->Items().Count();
+    if (ComboBoxWidget* combo = Combo(list))
+        return combo->count();
+    return 0;
+}
+
+std::string_view ItemText(HWND list, int row)
+{
+    if (ListBoxWidget* box = List(list))
+        return box->Items().At(row);
+    if (ComboBoxWidget* combo = Combo(list))
+        return combo->ItemBytes(row);
+    return {};
+}
+
+void InsertItem(HWND list, int row, std::string bytes)
+{
+    if (ListBoxWidget* box = List(list)) {
+        ListBoxWidget::ProgramChange change(box);
+        box->Items().Insert(row, std::move(bytes));
+    } else if (ComboBoxWidget* combo = Combo(list)) {
+        int selected = combo->currentIndex();
+        KeptEditField kept(combo);
+        combo->InsertBytes(row, std::move(bytes));
+        if (selected < 0)
             combo->setCurrentIndex(-1);
-            combo->editBytes.Set(combo->lineEdit(), editBytes);
-        }
     }
-    return row;
 }
 
-int CComboBox::DeleteString(int index)
+void RemoveItem(HWND list, int row)
 {
-    ComboBoxWidget* combo = Combo(m_hWnd);
-    if (!combo || index < 0 || index >= combo->count())
-        return CB_ERR;
-    std::string editBytes = combo->editBytes.Get(combo->lineEdit());
-    bool wasSelected = combo->currentIndex() == index;
-    {
-        QSignalBlocker quiet(combo);
-        combo->removeItem(index);
-        // Removing the selected item leaves the field as it was, not showing
-        // a neighbour.
-        if (wasSelected || combo->currentIndex() < 0) {
-            combo->setCurrentIndex(-1);
-            combo->editBytes.Set(combo->lineEdit(), editBytes);
-        }
+    if (ListBoxWidget* box = List(list)) {
+        ListBoxWidget::ProgramChange change(box);
+        box->Items().Remove(row);
+    } else if (ComboBoxWidget* combo = Combo(list)) {
+        KeptEditField kept(combo);
+        combo->RemoveBytes(row);
     }
-    return combo->count();
 }
 
-int CComboBox::GetCount() const
+void RemoveAllItems(HWND list)
 {
-    ComboBoxWidget* combo = Combo(m_hWnd);
-    return combo ? combo->count() : 0;
-}
-
-int CComboBox::GetCurSel() const
-{
-    ComboBoxWidget* combo = Combo(m_hWnd);
-    return combo ? combo->currentIndex() : CB_ERR;
-}
-
-int CComboBox::SetCurSel(int index)
-{
-    ComboBoxWidget* combo = Combo(m_hWnd);
-    if (!combo)
-        return CB_ERR;
-    if (index < 0 || index >= combo->count()) {
-        QSignalBlocker quiet(combo);
-        combo->setCurrentIndex(-1);
-        combo->editBytes.Set(combo->lineEdit(), "");
-        return CB_ERR;
+    if (ListBoxWidget* box = List(list)) {
+        ListBoxWidget::ProgramChange change(box);
+        box->Items().Clear();
+    } else if (ComboBoxWidget* combo = Combo(list)) {
+        KeptEditField kept(combo);
+        combo->ClearBytes();
     }
-    combo->ShowItem(index);
-    return index;
 }
 
-int CComboBox::SelectString(int startAfter, LPCSTR prefix)
+int SelectedItem(HWND list)
 {
-    ComboBoxWidget* combo = Combo(m_hWnd);
-    if (!combo || !prefix)
-        return CB_ERR;
-    std::string_view wanted(prefix);
-    int count = combo->count();
-    for (int step = 1; step <= count; ++step) {
-        int index = (startAfter + step) % count;
-        if (index < 0)
-            index += count;
-        std::string item = combo->ItemBytes(index);
-        if (item.size() >= wanted.size() && CompareNoCase(std::string_view(item).substr(0, wanted.size()), wanted) == 0) {
-            combo->ShowItem(index);
-            return index;
-        }
+    if (ListBoxWidget* box = List(list))
+        return box->Selected();
+    if (ComboBoxWidget* combo = Combo(list))
+        return combo->currentIndex();
+    return -1;
+}
+
+void SelectItem(HWND list, int row)
+{
+    if (ListBoxWidget* box = List(list)) {
+        if (row < 0)
+            box->ClearSelected();
+        else
+            box->SelectRow(row);
+    } else if (ComboBoxWidget* combo = Combo(list)) {
+        KeptEditField kept(combo);
+        combo->setCurrentIndex(row);
     }
-    return CB_ERR;
 }
 
-int CComboBox::GetLBTextLen(int index) const
+bool IsModified(HWND edit)
 {
-    ComboBoxWidget* combo = Combo(m_hWnd);
-    if (!combo || index < 0 || index >= combo->count())
-        return CB_ERR;
-    return static_cast<int>(combo->ItemBytes(index).size());
+    auto* field = ControlWidget<EditWidget>(edit, ControlKind::Edit);
+    return field && field->isModified();
 }
 
-int CComboBox::GetLBText(int index, LPSTR buffer, int size) const
+void SetModified(HWND edit, bool modified)
 {
-    ComboBoxWidget* combo = Combo(m_hWnd);
-    if (!combo || index < 0 || index >= combo->count() || !buffer || size <= 0)
-        return CB_ERR;
-    return static_cast<int>(CopyCut(combo->ItemBytes(index), buffer, static_cast<size_t>(size)));
+    if (auto* field = ControlWidget<EditWidget>(edit, ControlKind::Edit))
+        field->setModified(modified);
 }
 
-void CComboBox::GetLBText(int index, CString& text) const
+bool IsChecked(HWND box)
 {
-    ComboBoxWidget* combo = Combo(m_hWnd);
-    if (!combo || index < 0 || index >= combo->count()) {
-        text.Empty();
-        return;
-    }
-    text = CString(combo->ItemBytes(index));
+    auto* check = ControlWidget<QCheckBox>(box, ControlKind::CheckBox);
+    return check && check->isChecked();
 }
 
-BOOL CEdit::GetModify() const
+void SetChecked(HWND box, bool checked)
 {
-    auto* edit = ControlWidget<EditWidget>(m_hWnd, ControlKind::Edit);
-    return edit && edit->isModified() ? TRUE : FALSE;
+    if (auto* check = ControlWidget<QCheckBox>(box, ControlKind::CheckBox))
+        check->setChecked(checked);
 }
 
-void CEdit::SetModify(BOOL modified)
-{
-    if (auto* edit = ControlWidget<EditWidget>(m_hWnd, ControlKind::Edit))
-        edit->setModified(modified != FALSE);
-}
-
-int CButton::GetCheck() const
-{
-    auto* box = ControlWidget<QCheckBox>(m_hWnd, ControlKind::CheckBox);
-    return box && box->isChecked() ? 1 : 0;
-}
-
-void CButton::SetCheck(int check)
-{
-    if (auto* box = ControlWidget<QCheckBox>(m_hWnd, ControlKind::CheckBox))
-        box->setChecked(check == 1);
 }

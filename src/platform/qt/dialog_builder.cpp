@@ -167,9 +167,9 @@ QWidget* MakeControl(const DialogItem& item, QWidget* client)
     case ControlKind::Edit:
         return new EditWidget(client);
     case ControlKind::ListBox:
-        return new ListBoxWidget(client, (item.style & LBS_SORT) != 0, (item.style & LBS_NOTIFY) != 0);
+        return new ListBoxWidget(client, (item.style & LBS_NOTIFY) != 0);
     case ControlKind::ComboBox: {
-        auto* combo = new ComboBoxWidget(client, (item.style & CBS_SORT) != 0);
+        auto* combo = new ComboBoxWidget(client);
         if (!(item.style & CBS_AUTOHSCROLL))
             combo->LimitTypingToField();
         return combo;
@@ -200,6 +200,7 @@ void RegisterControl(QWidget* widget, const DialogItem& item, HWND dialog)
     control.kind = WindowKind::Control;
     control.controlKind = item.kind;
     control.tabStop = TakesFocus(item) && (item.style & WS_TABSTOP);
+    control.style = item.style;
     control.parent = dialog;
     control.id = item.id;
     HWND handle = windowing::Register(control);

@@ -1,7 +1,6 @@
 #include "platform/file_dialog.h"
 #include "platform/qt/message_box_qt.h"
 #include "platform/qt/registry.h"
-#include "platform/test_hooks.h"
 #include "platform/toolkit.h"
 
 #include <QDir>

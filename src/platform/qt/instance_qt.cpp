@@ -1,8 +1,8 @@
 #include "platform/instance.h"
 
-#include "platform/posix/greeting.h"
+#include "platform/greeting.h"
 #include "platform/posix/instance_guard.h"
-#include "platform/posix/show_request.h"
+#include "platform/show_request.h"
 #include "platform/qt/registry.h"
 #include "platform/toolkit.h"
 #include "platform/window.h"
@@ -24,8 +24,8 @@ using namespace qtbackend;
 using namespace windowing;
 
 // The conversation between copies. On connecting, the running copy sends its
-// greeting (see platform/posix/greeting.h). The later copy may then send one
-// request (see platform/posix/show_request.h), which the running copy
+// greeting (see platform/greeting.h). The later copy may then send one
+// request (see platform/show_request.h), which the running copy
 // answers with "done" or "none" and a newline before it hangs up. Anything
 // else ends the conversation without an answer.
 namespace {

@@ -2,7 +2,7 @@
 #include "platform/qt/message_box_qt.h"
 #include "platform/qt/registry.h"
 #include "platform/resources.h"
-#include "platform/test_hooks.h"
+#include "platform/interceptor.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -11,21 +11,6 @@
 #include <vector>
 
 using namespace qtbackend;
-
-static MessageBoxAnswerer& Answerer()
-{
-    static MessageBoxAnswerer answerer;
-    return answerer;
-}
-
-static BeepListener& Listener()
-{
-    static BeepListener listener;
-    return listener;
-}
-
-void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) { Answerer() = std::move(answerer); }
-void SetBeepListener(BeepListener listener) { Listener() = std::move(listener); }
 
 static std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsFor(UINT type)
 {
@@ -65,8 +50,10 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 int qtbackend::MessageBoxOver(QWidget* parent, HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     CString title = caption ? CString(caption) : LoadString(AFX_IDS_APP_TITLE);
-    if (Answerer())
-        return Answerer()({ owner, CString(text ? text : ""), title, type });
+    if (Interceptor* interceptor = ActiveInterceptor()) {
+        if (std::optional<int> answer = interceptor->AnswerMessageBox({ owner, CString(text ? text : ""), title, type }))
+            return *answer;
+    }
 
     QMessageBox box(parent);
     box.setWindowTitle(Decode(title.view()));
@@ -93,9 +80,7 @@ int qtbackend::MessageBoxOver(QWidget* parent, HWND owner, LPCSTR text, LPCSTR c
 
 void MessageBeep(UINT type)
 {
-    if (Listener()) {
-        Listener()(type);
+    if (Interceptor* interceptor = ActiveInterceptor(); interceptor && interceptor->HearBeep(type))
         return;
-    }
     QApplication::beep();
 }

@@ -1,7 +1,6 @@
 #include "platform/qt/widgets.h"
 
 #include "platform/qt/registry.h"
-#include "platform/sorted_position.h"
 #include "platform/window.h"
 
 #include <QCloseEvent>
@@ -58,11 +57,6 @@ QVariant ByteListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return ShownText(At(index.row()));
     return {};
-}
-
-int ByteListModel::SortedPosition(std::string_view text) const
-{
-    return SortedInsertPosition(Count(), text, [this](int row) -> const std::string& { return At(row); });
 }
 
 void ByteListModel::Insert(int row, std::string text)
@@ -124,9 +118,8 @@ void ByteListModel::Clear()
     endResetModel();
 }
 
-ListBoxWidget::ListBoxWidget(QWidget* parent, bool sorted, bool notify)
+ListBoxWidget::ListBoxWidget(QWidget* parent, bool notify)
     : QListView(parent)
-    , m_sorted(sorted)
 {
     setModel(&m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -215,9 +208,8 @@ void ListBoxWidget::keyPressEvent(QKeyEvent* event)
         selectionModel()->select(caret, QItemSelectionModel::ClearAndSelect);
 }
 
-ComboBoxWidget::ComboBoxWidget(QWidget* parent, bool sorted)
+ComboBoxWidget::ComboBoxWidget(QWidget* parent)
     : QComboBox(parent)
-    , m_sorted(sorted)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -285,20 +277,23 @@ void ComboBoxWidget::LimitTypingToField()
         lineEdit()->setValidator(new FitsTheField(lineEdit(), editBytes));
 }
 
-std::string ComboBoxWidget::ItemBytes(int index) const
+void ComboBoxWidget::InsertBytes(int index, std::string bytes)
 {
-    QVariant stored = itemData(index, Qt::UserRole);
-    return stored.isValid() ? stored.toByteArray().toStdString() : Encode(itemText(index));
+    QString shown = Decode(bytes);
+    m_items.insert(m_items.begin() + index, std::move(bytes));
+    insertItem(index, shown);
 }
 
-int ComboBoxWidget::SortedPosition(std::string_view text) const
+void ComboBoxWidget::RemoveBytes(int index)
 {
-    return SortedInsertPosition(count(), text, [this](int index) { return ItemBytes(index); });
+    m_items.erase(m_items.begin() + index);
+    removeItem(index);
 }
 
-void ComboBoxWidget::InsertBytes(int index, const std::string& bytes)
+void ComboBoxWidget::ClearBytes()
 {
-    insertItem(index, Decode(bytes), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    m_items.clear();
+    clear();
 }
 
 void ComboBoxWidget::ShowItem(int index)

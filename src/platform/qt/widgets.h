@@ -44,9 +44,6 @@ public:
 
     int Count() const { return m_items.Count(); }
     const std::string& At(int row) const { return m_items.At(row); }
-    // The row at which a sorted list places `text`: after every entry that
-    // compares equal or lower, ignoring case.
-    int SortedPosition(std::string_view text) const;
     void Insert(int row, std::string text);
     void Remove(int row);
     void Clear();
@@ -71,11 +68,10 @@ private:
 
 class ListBoxWidget : public QListView {
 public:
-    ListBoxWidget(QWidget* parent, bool sorted, bool notify);
+    ListBoxWidget(QWidget* parent, bool notify);
 
     ByteListModel& Items() { return m_model; }
     const ByteListModel& Items() const { return m_model; }
-    bool IsSorted() const { return m_sorted; }
     int Selected();
     // Selection changes made by the program raise no notification.
     void SelectRow(int row);
@@ -95,7 +91,6 @@ protected:
 
 private:
     ByteListModel m_model;
-    bool m_sorted;
     int m_programChanges = 0;
 };
 
@@ -107,12 +102,14 @@ public:
 
 class ComboBoxWidget : public QComboBox {
 public:
-    ComboBoxWidget(QWidget* parent, bool sorted);
+    explicit ComboBoxWidget(QWidget* parent);
 
-    bool IsSorted() const { return m_sorted; }
-    std::string ItemBytes(int index) const;
-    int SortedPosition(std::string_view text) const;
-    void InsertBytes(int index, const std::string& bytes);
+    // The items' bytes, kept beside Qt's decoded texts. The program changes
+    // the items only through these.
+    const std::string& ItemBytes(int index) const { return m_items[static_cast<size_t>(index)]; }
+    void InsertBytes(int index, std::string bytes);
+    void RemoveBytes(int index);
+    void ClearBytes();
     void ShowItem(int index); // selects it and puts its bytes in the edit field
     // Typing stops at the right edge of the edit field instead of scrolling
     // the text; a longer text that the program sets stays whole.
@@ -120,7 +117,7 @@ public:
     ByteText editBytes;
 
 private:
-    bool m_sorted;
+    std::vector<std::string> m_items;
 };
 
 // The frame of a dialog window. Closing, Esc and minimising become window

@@ -54,16 +54,6 @@ bool IsEnabled(HWND handle)
     return widget && widget->isEnabled();
 }
 
-BOOL Enable(HWND handle, bool enabled)
-{
-    QWidget* widget = Widget(handle);
-    if (!widget)
-        return FALSE;
-    BOOL wasDisabled = widget->isEnabled() ? FALSE : TRUE;
-    widget->setEnabled(enabled);
-    return wasDisabled;
-}
-
 void SetText(HWND handle, const std::string& bytes)
 {
     WindowRecord* record = windowing::Find(handle);
@@ -147,12 +137,6 @@ void Move(HWND handle, int x, int y)
 {
     if (QWidget* widget = Widget(handle))
         widget->move(x, y);
-}
-
-void Resize(HWND handle, int width, int height)
-{
-    if (QWidget* widget = Widget(handle))
-        widget->resize(width, height);
 }
 
 BOOL Show(HWND handle, int showCommand)

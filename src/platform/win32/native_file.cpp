@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <string_view>
 
 #include <windows.h>
 
@@ -185,6 +186,36 @@ bool CloseNativeFile(int file)
     return false;
 }
 
+// The serial number of the volume the open file is on, as the volume's root
+// reports it: Wine's file information loses it once an open file is renamed.
+std::optional<DWORD> VolumeSerialOf(HANDLE handle)
+{
+    wchar_t path[MAX_PATH + 16];
+    DWORD length = GetFinalPathNameByHandleW(handle, path, MAX_PATH + 16, VOLUME_NAME_DOS);
+    if (length == 0 || length >= MAX_PATH + 16)
+        return std::nullopt;
+    std::wstring_view name(path, length);
+    if (name.starts_with(L"\\\\?\\"))
+        name.remove_prefix(4);
+    std::wstring root;
+    if (name.starts_with(L"UNC\\")) {
+        // \\server\share\ is the root of a network name.
+        size_t server = name.find(L'\\', 4);
+        size_t share = server == std::wstring_view::npos ? server : name.find(L'\\', server + 1);
+        if (share == std::wstring_view::npos)
+            return std::nullopt;
+        root = L"\\" + std::wstring(name.substr(3, share - 2));
+    } else if (name.size() >= 3 && name[1] == L':') {
+        root = std::wstring(name.substr(0, 3));
+    } else {
+        return std::nullopt;
+    }
+    DWORD serial = 0;
+    if (!GetVolumeInformationW(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+        return std::nullopt;
+    return serial;
+}
+
 bool NativeFileIdentity(int file, unsigned long long& volume, unsigned long long& index)
 {
     BY_HANDLE_FILE_INFORMATION information;
@@ -192,7 +223,7 @@ bool NativeFileIdentity(int file, unsigned long long& volume, unsigned long long
         SetErrnoFromLastError();
         return false;
     }
-    volume = information.dwVolumeSerialNumber;
+    volume = VolumeSerialOf(HandleOf(file)).value_or(information.dwVolumeSerialNumber);
     index = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
     return true;
 }

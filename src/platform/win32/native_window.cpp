@@ -413,7 +413,6 @@ Tag TagOf(Handle window)
 bool IsVisible(Handle window) { return IsWindowVisible(Hwnd(window)) != FALSE; }
 bool IsMinimised(Handle window) { return IsIconic(Hwnd(window)) != FALSE; }
 bool IsEnabled(Handle window) { return IsWindowEnabled(Hwnd(window)) != FALSE; }
-void Enable(Handle window, bool enabled) { EnableWindow(Hwnd(window), enabled ? TRUE : FALSE); }
 
 std::wstring Text(Handle window)
 {
@@ -450,11 +449,6 @@ void Move(Handle window, int x, int y)
 {
     // A control's place is in its dialog's client area, a window's on the screen.
     SetWindowPos(Hwnd(window), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void Resize(Handle window, int width, int height)
-{
-    SetWindowPos(Hwnd(window), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Show(Handle window, int showCommand)

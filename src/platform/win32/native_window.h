@@ -81,7 +81,6 @@ Tag TagOf(Handle window);
 bool IsVisible(Handle window);
 bool IsMinimised(Handle window);
 bool IsEnabled(Handle window);
-void Enable(Handle window, bool enabled);
 std::wstring Text(Handle window);
 // While the program sets a text, the control's change notifications are
 // not passed on.
@@ -92,7 +91,6 @@ struct Rect {
 Rect WindowRect(Handle window); // screen coordinates
 Rect ClientRect(Handle window);
 void Move(Handle window, int x, int y);
-void Resize(Handle window, int width, int height);
 // The layer's show commands are Win32's.
 void Show(Handle window, int showCommand);
 void BringForward(Handle window);

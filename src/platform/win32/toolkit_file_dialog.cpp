@@ -1,7 +1,6 @@
 // The open-file dialog on Win32: the system's common dialog.
 
 #include "platform/file_dialog.h"
-#include "platform/test_hooks.h"
 #include "platform/toolkit.h"
 #include "platform/win32/toolkit_widgets.h"
 

@@ -32,7 +32,6 @@ private:
 struct Widget {
     native::Handle window = 0;
     ByteText text;
-    bool sorted = false;
     IndexedStrings listItems;             // list boxes
     std::vector<std::string> comboItems;  // combo boxes
     HWND pendingFocus = 0;                // dialogs: given when shown

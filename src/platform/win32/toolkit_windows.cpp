@@ -279,6 +279,7 @@ HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
         control.kind = WindowKind::Control;
         control.controlKind = item.kind;
         control.tabStop = TakesFocus(item) && (item.style & WS_TABSTOP);
+        control.style = item.style;
         control.parent = handle;
         control.id = item.id;
         HWND controlHandle = windowing::Register(control);
@@ -288,10 +289,6 @@ HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
         native::TagControl(nativeControl, controlHandle);
         Widget& widget = BindWidget(controlHandle, nativeControl);
         widget.text.Showing(item.kind == ControlKind::Icon || !item.text ? "" : item.text);
-        if (item.kind == ControlKind::ListBox)
-            widget.sorted = (item.style & LBS_SORT) != 0;
-        if (item.kind == ControlKind::ComboBox)
-            widget.sorted = (item.style & CBS_SORT) != 0;
         if (item.kind == ControlKind::Icon)
             native::SetProgramIconOnLabel(nativeControl);
     }
@@ -322,16 +319,6 @@ bool IsEnabled(HWND handle)
 {
     native::Handle window = NativeOf(handle);
     return window && native::IsEnabled(window);
-}
-
-BOOL Enable(HWND handle, bool enabled)
-{
-    native::Handle window = NativeOf(handle);
-    if (!window)
-        return FALSE;
-    BOOL wasDisabled = native::IsEnabled(window) ? FALSE : TRUE;
-    native::Enable(window, enabled);
-    return wasDisabled;
 }
 
 std::string Text(HWND handle)
@@ -380,12 +367,6 @@ void Move(HWND handle, int x, int y)
 {
     if (native::Handle window = NativeOf(handle))
         native::Move(window, x, y);
-}
-
-void Resize(HWND handle, int width, int height)
-{
-    if (native::Handle window = NativeOf(handle))
-        native::Resize(window, width, height);
 }
 
 BOOL Show(HWND handle, int showCommand)

@@ -1,4 +1,4 @@
-#include "platform/posix/show_request.h"
+#include "platform/show_request.h"
 
 static constexpr std::string_view kVerb = "show ";
 // What stands before the caption in the longest request line.

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the running copy says first to each later copy that connects: its
-// greeting line (see instance_guard.h), one line for each window caption a
+// greeting line (see posix/instance_guard.h), one line for each window caption a
 // request can name (see show_request.h), and an empty line. After a request
 // it answers with one line, "done" or "none".
 

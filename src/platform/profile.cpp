@@ -1,29 +1,21 @@
+// The settings file's lines: how they are read and rewritten, the same bytes
+// on every system. The file is kept as its list of lines, each with its own
+// line end, so that a rewrite reproduces every line it does not change byte
+// for byte. The files are tiny and read whole at each call (through the
+// system's store, platform/profile_store.h); nothing is cached between calls.
+
 #include "platform/profile.h"
 
 #include "platform/c_buffer.h"
 #include "platform/cstring.h"
-#include "platform/posix/file_system.h"
+#include "platform/profile_store.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-// The file is kept as its list of lines, each with its own line end, so that a
-// rewrite reproduces every line it does not change byte for byte. The files
-// are tiny and read whole at each call; nothing is cached between calls.
 
 namespace {
 
@@ -246,135 +238,6 @@ void RemoveSection(Lines& lines, std::string_view section)
     lines = std::move(kept);
 }
 
-enum class ReadResult { Read, Missing, Failed };
-
-ReadResult ReadWholeFile(const std::string& path, std::string& content)
-{
-    content.clear();
-    // Without blocking: a pipe or device in the file's place must neither
-    // hang the program nor be taken for settings.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat status = {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return ReadResult::Failed;
-    }
-    char chunk[4096];
-    for (;;) {
-        ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            close(fd);
-            return ReadResult::Failed;
-        }
-        if (got == 0)
-            break;
-        content.append(chunk, static_cast<size_t>(got));
-    }
-    close(fd);
-    return ReadResult::Read;
-}
-
-std::string WithoutTrailingSlashes(std::string path)
-{
-    while (!path.empty() && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-// Empty optional when no home directory can be found; an empty string is
-// the root directory.
-std::optional<std::string> ConfigDirectory()
-{
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/')
-        return WithoutTrailingSlashes(xdg);
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd* user = getpwuid(getuid());
-        home = user ? user->pw_dir : nullptr;
-    }
-    if (!home || !*home)
-        return std::nullopt;
-    return WithoutTrailingSlashes(home) + "/.config";
-}
-
-void MakeDirectories(const std::string& path)
-{
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        mkdir(path.substr(0, slash).c_str(), 0700);
-    mkdir(path.c_str(), 0700);
-}
-
-// The file a rewrite of `path` replaces: `path` itself, or where a symbolic
-// link leads. Empty when that is anything but a regular file, or missing
-// behind a link: nothing else is ever replaced.
-std::optional<std::string> ReplaceableTarget(const std::string& path)
-{
-    struct stat status = {};
-    if (lstat(path.c_str(), &status) != 0)
-        return errno == ENOENT ? std::optional<std::string>(path) : std::nullopt;
-    if (S_ISREG(status.st_mode))
-        return path;
-    if (!S_ISLNK(status.st_mode))
-        return std::nullopt;
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return std::nullopt;
-    std::string target = resolved;
-    std::free(resolved);
-    if (stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    return target;
-}
-
-// Temporary copies are named so that a start can tell them from the user's
-// own files (a linkweir.ini.backup, say).
-constexpr std::string_view kCopyMark = ".tmp-";
-constexpr std::string_view kCopyPattern = "XXXXXX";
-
-// Readers see either the old file or the new one, never a part of either.
-bool ReplaceFile(const std::string& path, std::string_view content)
-{
-    std::optional<std::string> target = ReplaceableTarget(path);
-    if (!target)
-        return false;
-    struct stat existing = {};
-    bool exists = stat(target->c_str(), &existing) == 0;
-
-    IgnoreFileSizeSignal();
-    std::string tempPath = *target + std::string(kCopyMark) + std::string(kCopyPattern);
-    int fd = mkostemp(tempPath.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool written = (!exists || fchmod(fd, existing.st_mode & 07777) == 0)
-        && WriteAll(fd, content.data(), content.size()) == content.size() && fsync(fd) == 0;
-    bool closed = close(fd) == 0;
-    if (!written || !closed || rename(tempPath.c_str(), target->c_str()) != 0) {
-        unlink(tempPath.c_str());
-        return false;
-    }
-    // Make the rename itself survive a crash; the new file is in place either way.
-    int dir = open(DirectoryOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
-}
-
-bool IsCopyOf(std::string_view name, std::string_view base)
-{
-    if (name.size() != base.size() + kCopyMark.size() + kCopyPattern.size() || name.substr(0, base.size()) != base
-        || name.substr(base.size(), kCopyMark.size()) != kCopyMark)
-        return false;
-    std::string_view made = name.substr(base.size() + kCopyMark.size());
-    return std::all_of(made.begin(), made.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-}
-
 bool HasLineBreak(std::string_view text)
 {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -403,12 +266,9 @@ bool IsWritableKey(std::string_view key)
 template <typename Change>
 BOOL RewriteProfile(LPCSTR fileName, Change&& change)
 {
-    std::string path = PrivateProfilePath(fileName);
-    if (path.empty())
-        return FALSE;
     std::string content;
     // A file that exists but cannot be read must not be replaced by a new one.
-    if (ReadWholeFile(path, content) == ReadResult::Failed)
+    if (ReadProfileFile(fileName, content) == ProfileRead::Failed)
         return FALSE;
 
     Lines lines = SplitLines(content);
@@ -417,24 +277,10 @@ BOOL RewriteProfile(LPCSTR fileName, Change&& change)
     // Nothing to do also means that deleting from a missing file creates nothing.
     if (updated == content)
         return TRUE;
-    if (!std::strchr(fileName, '/'))
-        MakeDirectories(DirectoryOf(path));
-    return ReplaceFile(path, updated) ? TRUE : FALSE;
+    return ReplaceProfileFile(fileName, updated) ? TRUE : FALSE;
 }
 
 } // namespace
-
-std::string PrivateProfilePath(LPCSTR fileName)
-{
-    if (!fileName || !*fileName)
-        return {};
-    if (std::strchr(fileName, '/'))
-        return fileName;
-    auto directory = ConfigDirectory();
-    if (!directory)
-        return {};
-    return *directory + "/" + fileName;
-}
 
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
     LPSTR buffer, int size, LPCSTR fileName)
@@ -443,9 +289,8 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
         return 0;
 
     std::optional<std::string> value;
-    std::string path = PrivateProfilePath(fileName);
     std::string content;
-    if (section && key && !path.empty() && ReadWholeFile(path, content) == ReadResult::Read)
+    if (section && key && ReadProfileFile(fileName, content) == ProfileRead::Read)
         value = FindValue(SplitLines(content), TrimBlanks(section), TrimBlanks(key));
     std::string_view result = value ? std::string_view(*value) : std::string_view(defaultValue ? defaultValue : "");
 
@@ -502,22 +347,3 @@ BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR keysAndValues, LPCSTR fil
     });
 }
 
-void RemoveStalePrivateProfileCopies(LPCSTR fileName)
-{
-    std::string path = PrivateProfilePath(fileName);
-    std::optional<std::string> target = path.empty() ? std::nullopt : ReplaceableTarget(path);
-    if (!target)
-        return;
-    std::string directory = DirectoryOf(*target);
-    std::string base = target->substr(target->rfind('/') + 1);
-    DIR* listing = opendir(directory.c_str());
-    if (!listing)
-        return;
-    while (const dirent* entry = readdir(listing)) {
-        struct stat status = {};
-        std::string copy = directory + "/" + entry->d_name;
-        if (IsCopyOf(entry->d_name, base) && lstat(copy.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-            unlink(copy.c_str());
-    }
-    closedir(listing);
-}

@@ -1,6 +1,6 @@
-#include "platform/posix/greeting.h"
+#include "platform/greeting.h"
 
-#include "platform/posix/show_request.h"
+#include "platform/show_request.h"
 
 #include <algorithm>
 

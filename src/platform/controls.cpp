@@ -1,0 +1,280 @@
+// The rules of the dialog controls, the same on every toolkit: capacity and
+// error results, where a sorted list puts an item, the prefix search, what
+// selects what and what the program's changes do to a combo box's edit
+// field. The toolkit only keeps the items (see the item calls in toolkit.h).
+
+#include "platform/controls.h"
+
+#include "platform/c_buffer.h"
+#include "platform/sorted_position.h"
+#include "platform/toolkit.h"
+#include "platform/window_table.h"
+
+#include <climits>
+#include <string>
+
+namespace {
+
+// The handle when it is a control of `kind`, else 0.
+HWND Control(HWND handle, ControlKind kind) { return windowing::FindControl(handle, kind) ? handle : 0; }
+
+bool IsSorted(HWND control, DWORD sortStyle)
+{
+    windowing::WindowRecord* record = windowing::Find(control);
+    return record && (record->style & sortStyle) != 0;
+}
+
+bool IsRow(HWND list, int index) { return index >= 0 && index < toolkit::ItemCount(list); }
+
+int SortedPosition(HWND list, std::string_view text)
+{
+    return SortedInsertPosition(toolkit::ItemCount(list), text, [list](int row) { return toolkit::ItemText(list, row); });
+}
+
+int ClampedLength(std::string_view text) { return text.size() > INT_MAX ? INT_MAX : static_cast<int>(text.size()); }
+
+// Selects the combo box's item and shows its bytes in the edit field.
+void ShowItem(HWND combo, int index)
+{
+    toolkit::SelectItem(combo, index);
+    toolkit::SetText(combo, std::string(toolkit::ItemText(combo, index)));
+}
+
+}
+
+int CListBox::AddString(LPCSTR text) { return AddString(std::string_view(text ? text : "")); }
+
+int CListBox::AddString(std::string_view text)
+{
+    HWND list = Control(m_hWnd, ControlKind::ListBox);
+    if (!list || toolkit::ItemCount(list) >= kCapacity)
+        return LB_ERR;
+    int row = IsSorted(list, LBS_SORT) ? SortedPosition(list, text) : toolkit::ItemCount(list);
+    toolkit::InsertItem(list, row, std::string(text));
+    return row;
+}
+
+int CListBox::InsertString(int index, LPCSTR text)
+{
+    HWND list = Control(m_hWnd, ControlKind::ListBox);
+    if (!list || index < -1 || index > toolkit::ItemCount(list))
+        return LB_ERR;
+    if (toolkit::ItemCount(list) >= kCapacity)
+        return LB_ERRSPACE;
+    int row = index == -1 ? toolkit::ItemCount(list) : index;
+    toolkit::InsertItem(list, row, text ? text : "");
+    return row;
+}
+
+int CListBox::DeleteString(int index)
+{
+    HWND list = Control(m_hWnd, ControlKind::ListBox);
+    if (!list || !IsRow(list, index))
+        return LB_ERR;
+    bool wasSelected = toolkit::SelectedItem(list) == index;
+    toolkit::RemoveItem(list, index);
+    if (wasSelected)
+        toolkit::SelectItem(list, -1);
+    return toolkit::ItemCount(list);
+}
+
+int CListBox::GetCount() const
+{
+    HWND list = Control(m_hWnd, ControlKind::ListBox);
+    return list ? toolkit::ItemCount(list) : 0;
+}
+
+int CListBox::GetCurSel() const
+{
+    HWND list = Control(m_hWnd, ControlKind::ListBox);
+    return list ? toolkit::SelectedItem(list) : LB_ERR;
+}
+
+int CListBox::SetCurSel(int index)
+{
+    HWND list = Control(m_hWnd, ControlKind::ListBox);
+    if (!list)
+        return LB_ERR;
+    if (!IsRow(list, index)) {
+        toolkit::SelectItem(list, -1);
+        return LB_ERR;
+    }
+    toolkit::SelectItem(list, index);
+    return index;
+}
+
+int CListBox::GetTextLen(int index) const
+{
+    HWND list = Control(m_hWnd, ControlKind::ListBox);
+    if (!list || !IsRow(list, index))
+        return LB_ERR;
+    return ClampedLength(toolkit::ItemText(list, index));
+}
+
+void CListBox::GetText(int index, CString& text) const
+{
+    HWND list = Control(m_hWnd, ControlKind::ListBox);
+    if (!list || !IsRow(list, index)) {
+        text.Empty();
+        return;
+    }
+    text = CString(toolkit::ItemText(list, index));
+}
+
+std::string_view CListBox::GetTextView(int index) const
+{
+    HWND list = Control(m_hWnd, ControlKind::ListBox);
+    if (!list || !IsRow(list, index))
+        return {};
+    return toolkit::ItemText(list, index);
+}
+
+void CListBox::ResetContent()
+{
+    HWND list = Control(m_hWnd, ControlKind::ListBox);
+    if (!list)
+        return;
+    toolkit::RemoveAllItems(list);
+    toolkit::SelectItem(list, -1);
+}
+
+void CComboBox::ResetContent()
+{
+    HWND combo = Control(m_hWnd, ControlKind::ComboBox);
+    if (!combo)
+        return;
+    toolkit::RemoveAllItems(combo);
+    toolkit::SetText(combo, "");
+}
+
+int CComboBox::AddString(LPCSTR text)
+{
+    HWND combo = Control(m_hWnd, ControlKind::ComboBox);
+    if (!combo)
+        return CB_ERR;
+    std::string_view bytes(text ? text : "");
+    int index = IsSorted(combo, CBS_SORT) ? SortedPosition(combo, bytes) : toolkit::ItemCount(combo);
+    return InsertString(index, text);
+}
+
+// Neither an insert nor a delete changes the edit field: with no item
+// selected it keeps whatever the user typed there.
+int CComboBox::InsertString(int index, LPCSTR text)
+{
+    HWND combo = Control(m_hWnd, ControlKind::ComboBox);
+    if (!combo || index < -1 || index > toolkit::ItemCount(combo))
+        return CB_ERR;
+    int row = index == -1 ? toolkit::ItemCount(combo) : index;
+    toolkit::InsertItem(combo, row, text ? text : "");
+    return row;
+}
+
+int CComboBox::DeleteString(int index)
+{
+    HWND combo = Control(m_hWnd, ControlKind::ComboBox);
+    if (!combo || !IsRow(combo, index))
+        return CB_ERR;
+    // The field keeps the deleted item's text rather than showing a
+    // neighbour's.
+    bool wasSelected = toolkit::SelectedItem(combo) == index;
+    toolkit::RemoveItem(combo, index);
+    if (wasSelected)
+        toolkit::SelectItem(combo, -1);
+    return toolkit::ItemCount(combo);
+}
+
+int CComboBox::GetCount() const
+{
+    HWND combo = Control(m_hWnd, ControlKind::ComboBox);
+    return combo ? toolkit::ItemCount(combo) : 0;
+}
+
+int CComboBox::GetCurSel() const
+{
+    HWND combo = Control(m_hWnd, ControlKind::ComboBox);
+    return combo ? toolkit::SelectedItem(combo) : CB_ERR;
+}
+
+int CComboBox::SetCurSel(int index)
+{
+    HWND combo = Control(m_hWnd, ControlKind::ComboBox);
+    if (!combo)
+        return CB_ERR;
+    if (!IsRow(combo, index)) {
+        toolkit::SelectItem(combo, -1);
+        toolkit::SetText(combo, "");
+        return CB_ERR;
+    }
+    ShowItem(combo, index);
+    return index;
+}
+
+int CComboBox::SelectString(int startAfter, LPCSTR prefix)
+{
+    HWND combo = Control(m_hWnd, ControlKind::ComboBox);
+    if (!combo || !prefix)
+        return CB_ERR;
+    std::string_view wanted(prefix);
+    int count = toolkit::ItemCount(combo);
+    for (int step = 1; step <= count; ++step) {
+        int index = (startAfter + step) % count;
+        if (index < 0)
+            index += count;
+        std::string_view item = toolkit::ItemText(combo, index);
+        if (item.size() >= wanted.size() && CompareNoCase(item.substr(0, wanted.size()), wanted) == 0) {
+            ShowItem(combo, index);
+            return index;
+        }
+    }
+    return CB_ERR;
+}
+
+int CComboBox::GetLBTextLen(int index) const
+{
+    HWND combo = Control(m_hWnd, ControlKind::ComboBox);
+    if (!combo || !IsRow(combo, index))
+        return CB_ERR;
+    return ClampedLength(toolkit::ItemText(combo, index));
+}
+
+int CComboBox::GetLBText(int index, LPSTR buffer, int size) const
+{
+    HWND combo = Control(m_hWnd, ControlKind::ComboBox);
+    if (!combo || !IsRow(combo, index) || !buffer || size <= 0)
+        return CB_ERR;
+    return static_cast<int>(CopyCut(toolkit::ItemText(combo, index), buffer, static_cast<size_t>(size)));
+}
+
+void CComboBox::GetLBText(int index, CString& text) const
+{
+    HWND combo = Control(m_hWnd, ControlKind::ComboBox);
+    if (!combo || !IsRow(combo, index)) {
+        text.Empty();
+        return;
+    }
+    text = CString(toolkit::ItemText(combo, index));
+}
+
+BOOL CEdit::GetModify() const
+{
+    HWND edit = Control(m_hWnd, ControlKind::Edit);
+    return edit && toolkit::IsModified(edit) ? TRUE : FALSE;
+}
+
+void CEdit::SetModify(BOOL modified)
+{
+    if (HWND edit = Control(m_hWnd, ControlKind::Edit))
+        toolkit::SetModified(edit, modified != FALSE);
+}
+
+int CButton::GetCheck() const
+{
+    HWND box = Control(m_hWnd, ControlKind::CheckBox);
+    return box && toolkit::IsChecked(box) ? 1 : 0;
+}
+
+void CButton::SetCheck(int check)
+{
+    if (HWND box = Control(m_hWnd, ControlKind::CheckBox))
+        toolkit::SetChecked(box, check == 1);
+}
