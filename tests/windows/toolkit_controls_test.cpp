@@ -24,6 +24,8 @@ __declspec(dllimport) int __stdcall GetClientRect(void* window, void* rect);
 
 namespace {
 
+constexpr unsigned kQueryEndSession = 0x0011;
+constexpr unsigned kCopyData = 0x004A;
 constexpr unsigned kKeyDown = 0x0100;   // WM_KEYDOWN
 constexpr unsigned kSysChar = 0x0106;   // WM_SYSCHAR
 constexpr unsigned kListGetText = 0x0189;
@@ -65,7 +67,14 @@ public:
     CListBox list;
     std::vector<std::string> heard;
 
+    BOOL endSessionAnswer = TRUE;
+
     explicit TestDialog(UINT id = IDD_TEST) { Create(id, nullptr); }
+    BOOL OnQueryEndSession()
+    {
+        heard.push_back("end session");
+        return endSessionAnswer;
+    }
 
     void OnOK() override { heard.push_back("ok"); }
     void OnCancel() override { heard.push_back("cancel"); }
@@ -87,6 +96,7 @@ BEGIN_MESSAGE_MAP(TestDialog, CDialog)
     ON_LBN_SELCHANGE(IDC_LIST, OnListChange)
     ON_BN_CLICKED(IDC_CHECK, OnCheck)
     ON_BN_CLICKED(IDC_DEFAULT, OnDefault)
+    ON_WM_QUERYENDSESSION()
 END_MESSAGE_MAP()
 
 void* Native(HWND handle) { return reinterpret_cast<void*>(win32backend::NativeOf(handle)); }
@@ -220,6 +230,37 @@ INSTANTIATE_TEST_SUITE_P(Keys, Win32DialogKeys,
     ::testing::Values(KeyCase { "Escape", kKeyDown, kEscape, "cancel" }, KeyCase { "Return", kKeyDown, kReturn, "default" },
         KeyCase { "Mnemonic", kSysChar, 'c', "check" }),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Win32Toolkit, TheSessionsEndAsksTheWindow)
+{
+    TestDialog dialog;
+    for (BOOL answer : { FALSE, TRUE }) {
+        dialog.endSessionAnswer = answer;
+        EXPECT_EQ(SendMessageW(Native(dialog.m_hWnd), kQueryEndSession, 0, 0), answer);
+    }
+    EXPECT_EQ(dialog.heard, (std::vector<std::string> { "end session", "end session" }));
+}
+
+// What a later copy of the program sends the running one (WM_COPYDATA).
+struct CopyData {
+    std::uintptr_t kind;
+    unsigned long size;
+    const void* data;
+};
+
+TEST_F(Win32Toolkit, ALaterCopysShowRequestShowsTheWindowItNames)
+{
+    TestDialog dialog;
+    auto send = [&](const std::string& request) {
+        CopyData data { 0x4C575352, static_cast<unsigned long>(request.size()), request.data() };
+        return SendMessageW(Native(dialog.m_hWnd), kCopyData, 0, reinterpret_cast<std::intptr_t>(&data));
+    };
+    EXPECT_EQ(send("show 5 0 No such window\n"), 0);
+    EXPECT_EQ(send("show 5 0 Toolkit test"), 0); // no newline: not a request
+    EXPECT_FALSE(dialog.IsWindowVisible());
+    EXPECT_EQ(send("show 5 0 Toolkit test\n"), 1);
+    EXPECT_TRUE(dialog.IsWindowVisible());
+}
 
 TEST_F(Win32Toolkit, AMenuLeavesTheTemplatesClientArea)
 {

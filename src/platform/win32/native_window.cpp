@@ -5,6 +5,8 @@
 
 #include "platform/win32/native_window.h"
 
+#include "platform/win32/utf16.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -322,25 +324,19 @@ HMENU BuildMenu(const std::vector<MenuEntry>& entries, bool popup)
 
 }
 
+// Shown text, unlike a file's name, takes any bytes: what is no UTF-8 shows
+// as U+FFFD.
 std::wstring Widen(std::string_view bytes)
 {
-    if (bytes.empty())
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFF)
         return {};
     int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(length), L'\0');
+    std::wstring text(static_cast<size_t>(length > 0 ? length : 0), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
     return text;
 }
 
-std::string Narrow(std::wstring_view text)
-{
-    if (text.empty())
-        return {};
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), length, nullptr, nullptr);
-    return bytes;
-}
+std::string Narrow(std::wstring_view text) { return win32::Utf8Of(text); }
 
 void SetEvents(Events events) { TheEvents() = std::move(events); }
 
