@@ -447,20 +447,29 @@ void Move(Handle window, int x, int y)
     SetWindowPos(Hwnd(window), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+namespace {
+
+// A window that a message box or modal dialog has disabled comes forward
+// with that box on top and active, where the keys go.
+void Forward(HWND hwnd)
+{
+    HWND popup = GetLastActivePopup(hwnd);
+    HWND target = popup && IsWindowVisible(popup) && IsWindowEnabled(popup) ? popup : hwnd;
+    SetForegroundWindow(target);
+    BringWindowToTop(target);
+}
+
+}
+
 void Show(Handle window, int showCommand)
 {
     HWND hwnd = Hwnd(window);
     ShowWindow(hwnd, showCommand);
     if (showCommand == SW_SHOWNORMAL || showCommand == SW_RESTORE)
-        SetForegroundWindow(hwnd);
+        Forward(hwnd);
 }
 
-void BringForward(Handle window)
-{
-    HWND hwnd = Hwnd(window);
-    SetForegroundWindow(hwnd);
-    BringWindowToTop(hwnd);
-}
+void BringForward(Handle window) { Forward(Hwnd(window)); }
 
 void FocusControl(Handle dialog, Handle control)
 {

@@ -13,8 +13,10 @@ static bool IsThreeLetterExtension(std::string_view pattern)
 }
 
 // The patterns as the dialog takes them. A three-letter extension also
-// matches the longer ones it begins, as it did where a long name answered to
-// its short 8.3 form, so "*.htm" shows the ".html" files browsers export.
+// matches the four-letter one it begins, as it did where a long name
+// answered to its short 8.3 form, so "*.htm" shows the ".html" files
+// browsers export. ("?*" would also show "x.htm.bak", which the short form
+// never matched.)
 static std::wstring DialogPatterns(const std::string& patterns)
 {
     std::string out;
@@ -33,7 +35,7 @@ static std::wstring DialogPatterns(const std::string& patterns)
                 out += ';';
             out += pattern;
             if (IsThreeLetterExtension(pattern))
-                out += ';' + pattern + "?*";
+                out += ';' + pattern + "?";
         }
         start = end + 1;
     }
