@@ -26,6 +26,9 @@ namespace {
 
 constexpr unsigned kQueryEndSession = 0x0011;
 constexpr unsigned kCopyData = 0x004A;
+constexpr unsigned kCommand = 0x0111;
+constexpr unsigned kComboSetSelection = 0x014E;
+constexpr std::uintptr_t kComboSelectionChange = 1;
 constexpr unsigned kKeyDown = 0x0100;   // WM_KEYDOWN
 constexpr unsigned kSysChar = 0x0106;   // WM_SYSCHAR
 constexpr unsigned kListGetText = 0x0189;
@@ -190,6 +193,18 @@ TEST_F(Win32Toolkit, ComboItemsComeAndGoWithoutTouchingTheEditField)
     EXPECT_EQ(dialog.combo.GetWindowText().str(), "C:\\a.htm");
     EXPECT_EQ(dialog.combo.SetCurSel(5), CB_ERR);
     EXPECT_EQ(dialog.combo.GetWindowText().str(), "");
+}
+
+TEST_F(Win32Toolkit, AnItemTheUserPicksFillsTheFieldWithItsBytes)
+{
+    TestDialog dialog;
+    dialog.combo.AddString("C:\\caf\xE9.htm"); // a Latin-1 name, no UTF-8
+    // As the system does when the user picks it: the selection, then the
+    // notification to the dialog.
+    SendMessageW(Native(dialog.combo.m_hWnd), kComboSetSelection, 0, 0);
+    SendMessageW(Native(dialog.m_hWnd), kCommand, (kComboSelectionChange << 16) | IDC_COMBO,
+        reinterpret_cast<std::intptr_t>(Native(dialog.combo.m_hWnd)));
+    EXPECT_EQ(dialog.combo.GetWindowText().str(), "C:\\caf\xE9.htm");
 }
 
 TEST_F(Win32Toolkit, OnlyTheUsersChangesAreHeard)
