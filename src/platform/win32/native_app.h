@@ -4,12 +4,17 @@
 // backend.
 
 #include <string>
+#include <vector>
 
 namespace native {
 
 // How whoever started the program asked for its window to show (a
 // shortcut's "Run: Minimised", say); SW_SHOWNORMAL when it did not say.
 int StartupShowCommand();
+
+// The command line as UTF-8: main's own arguments come in the ANSI code
+// page, which cannot hold every name.
+std::vector<std::string> Arguments();
 
 // Tells the user who started the program `text` (UTF-8): on the standard
 // stream when there is one (a console, a file, a pipe), else on the console

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -85,6 +86,16 @@ std::optional<int> AnswerCommandLine(int argc, char** argv)
 
 int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv)
 {
+    std::vector<std::string> arguments = native::Arguments();
+    std::vector<char*> utf8;
+    for (std::string& argument : arguments)
+        utf8.push_back(argument.data());
+    if (utf8.empty())
+        utf8.assign(argv, argv + argc);
+    utf8.push_back(nullptr);
+    argc = static_cast<int>(utf8.size()) - 1;
+    argv = utf8.data();
+
     SetProgramName(argc > 0 ? argv[0] : nullptr);
     UseResources(resources);
     if (std::optional<int> answered = AnswerCommandLine(argc, argv))
