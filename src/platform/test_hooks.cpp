@@ -7,6 +7,13 @@ namespace {
 
 class StandIns : public Interceptor {
 public:
+    // Nothing is answered by stand-ins that are gone (a box at exit, say).
+    ~StandIns() override
+    {
+        if (ActiveInterceptor() == this)
+            InstallInterceptor(nullptr);
+    }
+
     MessageBoxAnswerer messageBoxAnswerer;
     BeepListener beepListener;
     FileDialogAnswerer fileDialogAnswerer;

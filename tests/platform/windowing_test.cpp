@@ -490,6 +490,80 @@ TEST_F(Windowing, ComboOperations)
     EXPECT_EQ(combo.GetWindowText(), "");
 }
 
+TEST_F(Windowing, SelectStringSearchesOnAfterTheStartAndWrapsRound)
+{
+    CComboBox& combo = dialog->combo;
+    for (const char* item : { "gamma.htm", "beta2.htm", "alpha.htm", "Beta.htm" })
+        combo.AddString(item);
+    ASSERT_EQ(combo.GetCount(), 4); // alpha.htm, Beta.htm, beta2.htm, gamma.htm
+    struct Case {
+        int startAfter;
+        const char* prefix;
+        int found;
+    };
+    const Case cases[] = {
+        { -1, "b", 1 },
+        { 1, "B", 2 },          // on after the start, ignoring case
+        { 2, "b", 1 },          // round from the last item to the first
+        { 3, "ALPHA.", 0 },
+        { -1, "", 0 },          // every item begins with nothing
+        { 0, "alpha.htm.", CB_ERR }, // longer than any item
+        { 0, "delta", CB_ERR },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.startAfter) + " " + c.prefix);
+        combo.SetCurSel(-1);
+        combo.SetWindowText("typed");
+        EXPECT_EQ(combo.SelectString(c.startAfter, c.prefix), c.found);
+        if (c.found == CB_ERR) {
+            EXPECT_EQ(combo.GetCurSel(), CB_ERR); // selection and field left as they were
+            EXPECT_EQ(combo.GetWindowText(), "typed");
+        } else {
+            EXPECT_EQ(combo.GetCurSel(), c.found);
+            CString item;
+            combo.GetLBText(c.found, item);
+            EXPECT_EQ(combo.GetWindowText(), item);
+        }
+    }
+}
+
+TEST_F(Windowing, TheProgramsItemChangesLeaveTheComboFieldAlone)
+{
+    CComboBox& combo = dialog->combo;
+    combo.SetWindowText("typed");
+    EXPECT_EQ(combo.AddString("b.htm"), 0); // into an empty box, which selects nothing
+    EXPECT_EQ(combo.InsertString(-1, "a.htm"), 1); // appends, never sorting
+    EXPECT_EQ(combo.InsertString(3, "c.htm"), CB_ERR);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    EXPECT_EQ(combo.GetWindowText(), "typed");
+    combo.SetCurSel(1);
+    EXPECT_EQ(combo.InsertString(0, "z.htm"), 0);
+    EXPECT_EQ(combo.GetCurSel(), 2); // the selection moves with its item
+    EXPECT_EQ(combo.DeleteString(2), 2);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    EXPECT_EQ(combo.GetWindowText(), "a.htm"); // the deleted item's text, not a neighbour's
+    combo.ResetContent();
+    EXPECT_EQ(combo.GetCount(), 0);
+    EXPECT_EQ(combo.GetWindowText(), "");
+}
+
+TEST_F(Windowing, ListInsertsAtAnIndexUntilTheListIsFull)
+{
+    CListBox& list = dialog->list;
+    list.AddString("b");
+    EXPECT_EQ(list.InsertString(-1, "a"), 1); // appended, even in a sorted list
+    EXPECT_EQ(list.InsertString(-2, "x"), LB_ERR);
+    EXPECT_EQ(list.InsertString(3, "x"), LB_ERR);
+    EXPECT_EQ(list.DeleteString(2), LB_ERR);
+    EXPECT_EQ(list.GetTextLen(2), LB_ERR);
+    while (list.GetCount() < CListBox::kCapacity)
+        list.InsertString(-1, "x");
+    EXPECT_EQ(list.InsertString(0, "y"), LB_ERRSPACE);
+    EXPECT_EQ(list.InsertString(-2, "y"), LB_ERR); // a bad index says so, full or not
+    EXPECT_EQ(list.AddString("y"), LB_ERR);
+    EXPECT_EQ(list.GetCount(), CListBox::kCapacity);
+}
+
 TEST(MessageBoxes, ARealBoxAnswersARealKeyPress)
 {
     // Enter presses the default button; here the second one, No.
