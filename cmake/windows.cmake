@@ -11,15 +11,24 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0
 
 set(LINKWEIR_SRC ${PROJECT_SOURCE_DIR}/src)
 
-# What the platform layer's rules are on every system.
+# The platform layer's own code, as on Linux, over the Win32 backend.
 file(GLOB LINKWEIR_PLATFORM_SOURCES CONFIGURE_DEPENDS ${LINKWEIR_SRC}/platform/*.cpp)
-add_library(linkweir_platform STATIC ${LINKWEIR_PLATFORM_SOURCES})
-target_include_directories(linkweir_platform PUBLIC ${LINKWEIR_SRC})
-# The stand-ins of platform/test_hooks.h are the tests' alone.
-target_compile_definitions(linkweir_platform PRIVATE LINKWEIR_TEST_HOOKS)
+list(FILTER LINKWEIR_PLATFORM_SOURCES EXCLUDE REGEX ".*/platform/test_hooks\\.cpp$")
+add_library(linkweir_platform_core STATIC ${LINKWEIR_PLATFORM_SOURCES})
+target_include_directories(linkweir_platform_core PUBLIC ${LINKWEIR_SRC})
 
 add_subdirectory(${LINKWEIR_SRC}/platform/win32 ${CMAKE_BINARY_DIR}/platform/win32)
-target_link_libraries(linkweir_platform PUBLIC linkweir_win32)
+# The core's calls into the backend resolve when a program links the layer.
+target_link_libraries(linkweir_platform_core INTERFACE linkweir_win32)
+add_library(linkweir_platform INTERFACE)
+target_link_libraries(linkweir_platform INTERFACE linkweir_platform_core)
+
+# The stand-ins of platform/test_hooks.h, which the tests alone link.
+if(LINKWEIR_BUILD_TESTS)
+    add_library(linkweir_test_hooks STATIC ${LINKWEIR_SRC}/platform/test_hooks.cpp)
+    target_compile_definitions(linkweir_test_hooks PUBLIC LINKWEIR_TEST_HOOKS)
+    target_link_libraries(linkweir_test_hooks PUBLIC linkweir_platform_core)
+endif()
 
 # The program itself, unchanged from the Linux build.
 file(GLOB LINKWEIR_PROGRAM_SOURCES CONFIGURE_DEPENDS

@@ -137,6 +137,10 @@ ASAN_OPTIONS=check_initialization_order=1:strict_init_order=1 \
     LSAN_OPTIONS=suppressions=$sanitize_build/lsan.supp:print_suppressions=0 \
     run_suite "$sanitize_build" "$@" || failed=1
 
+# The Windows build, cross-compiled, under Wine.
+source "$LINKWEIR_ROOT/scripts/windows_tests.sh"
+run_windows_suite "$@" || failed=1
+
 # The fuzz targets, only when every test is asked for.
 if [ $# -eq 0 ]; then
     "$LINKWEIR_ROOT/fuzz/run.sh" --runs 20000 line_rule entry_text bookmark_block show_request || failed=1
