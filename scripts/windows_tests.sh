@@ -43,14 +43,10 @@ windows_stop_wineserver() {
 run_windows_suite() {
     local failed=0 selected through=()
     windows_build || return 1
-    selected=$(count_tests "$WINDOWS_BUILD" "$@")
-    if [ "${selected:-0}" -eq 0 ]; then
-        [ $# -gt 0 ] && return 0
-        echo "linkweir: no test in $WINDOWS_BUILD" >&2
-        return 1
-    fi
+    # The tests are listed by running them, in the prefix.
     windows_prefix || { echo "linkweir: the Wine prefix could not be made" >&2; return 1; }
-    wineserver -p
+    # One left by a run that was cut short serves as well.
+    wineserver -p 2>/dev/null || true
     # Ended however the test command ends, along with what test.sh cleans up.
     if declare -F cleanup >/dev/null; then
         trap 'windows_stop_wineserver; cleanup' EXIT
@@ -62,9 +58,16 @@ run_windows_suite() {
     # them and inherit its output: started here, they hold no test's output
     # open, which ctest would wait for.
     wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
+    selected=$(count_tests "$WINDOWS_BUILD" "$@" 2>/dev/null)
+    if [ "${selected:-0}" -eq 0 ]; then
+        windows_stop_wineserver
+        [ $# -gt 0 ] && return 0
+        echo "linkweir: no test in $WINDOWS_BUILD" >&2
+        return 1
+    fi
     echo "linkweir: the Windows build's tests, under Wine"
     # ctest's time-outs end a hung program's process; this ends the rest.
-    run_ctest "$WINDOWS_BUILD" "$@" || failed=1
+    LINKWEIR_LINUX_PROGRAM=$LINKWEIR_BUILD/bin/linkweir run_ctest "$WINDOWS_BUILD" "$@" || failed=1
     windows_stop_wineserver
     return "$failed"
 }
