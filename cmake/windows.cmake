@@ -80,3 +80,28 @@ if(LINKWEIR_BUILD_TESTS)
     enable_testing()
     add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests)
 endif()
+
+# `cpack` in the build folder makes the installer,
+# linkweir-<version>-win64.exe (NSIS): the program in Program Files, a
+# Start-menu entry and an uninstaller that takes both away.
+set(CPACK_GENERATOR NSIS)
+set(CPACK_PACKAGE_NAME Linkweir)
+set(CPACK_PACKAGE_VENDOR "The Linkweir developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_FILE_NAME linkweir-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Linkweir)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Linkweir)
+set(CPACK_PACKAGE_EXECUTABLES linkweir Linkweir)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_NSIS_PACKAGE_NAME Linkweir)
+set(CPACK_NSIS_DISPLAY_NAME Linkweir)
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_NSIS_INSTALLED_ICON_NAME linkweir.exe)
+set(CPACK_NSIS_MUI_ICON ${LINKWEIR_ICO})
+set(CPACK_NSIS_MUI_UNIICON ${LINKWEIR_ICO})
+set(CPACK_NSIS_URL_INFO_ABOUT "${PROJECT_HOMEPAGE_URL}")
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# A 64-bit installer for a 64-bit program; it also runs where no 32-bit
+# Windows layer is (Wine without wine32).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+include(CPack)
