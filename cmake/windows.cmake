@@ -105,3 +105,9 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # Windows layer is (Wine without wine32).
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 include(CPack)
+
+# bench/windows_capture_latency.sh's peer.
+if(LINKWEIR_BUILD_BENCH)
+    add_executable(bare_win32_listener WIN32 ${PROJECT_SOURCE_DIR}/bench/bare_win32_listener.cpp)
+    target_link_options(bare_win32_listener PRIVATE -municode)
+endif()
