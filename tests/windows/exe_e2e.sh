@@ -118,7 +118,9 @@ make_copies_and_save() {
 case $case in
 CopiesReachTheListAndSaveAsOnLinux)
     : "${LINKWEIR_LINUX_PROGRAM:?the Linux program to compare with is named by the test command}"
-    # The Linux program first, in its own configuration folder.
+    # The Linux program first, in its own configuration folder, finding no
+    # address on the clipboard either.
+    copy_staying "nothing to catch" 1
     mkdir -p "$work/linux-config" "$work/linux-runtime"
     chmod 700 "$work/linux-runtime"
     QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/linux-config XDG_RUNTIME_DIR=$work/linux-runtime \

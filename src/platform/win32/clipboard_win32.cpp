@@ -230,10 +230,9 @@ private:
                     contents.text = ReadText();
             }
         }
+        // While it is open here nobody else can change it; an owner that
+        // renders a format only when asked adds to the same copy.
         CloseClipboard();
-        // Changed while it was read: those contents may be a mix of two.
-        if (CurrentOwnership() != ownership)
-            return NothingOf(ownership);
         return contents;
     }
 
