@@ -35,20 +35,8 @@ file(GLOB LINKWEIR_PROGRAM_SOURCES CONFIGURE_DEPENDS
     ${LINKWEIR_SRC}/app/*.cpp ${LINKWEIR_SRC}/window/*.cpp ${LINKWEIR_SRC}/capture/*.cpp
     ${LINKWEIR_SRC}/entries/*.cpp ${LINKWEIR_SRC}/output/*.cpp)
 list(FILTER LINKWEIR_PROGRAM_SOURCES EXCLUDE REGEX ".*/app/main\\.cpp$")
-set(ICON_RENDERINGS_INC ${CMAKE_BINARY_DIR}/generated/window/icon_renderings.inc)
-set(ICON_RENDERING_FILES)
-set(ICON_RENDERING_PNGS)
-foreach(size 16 48 64 128)
-    set(png ${PROJECT_SOURCE_DIR}/data/icons/linkweir-${size}.png)
-    list(APPEND ICON_RENDERING_FILES "kIcon${size}Png=${png}")
-    list(APPEND ICON_RENDERING_PNGS ${png})
-endforeach()
-add_custom_command(OUTPUT ${ICON_RENDERINGS_INC}
-    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${ICON_RENDERINGS_INC} "-DFILES=${ICON_RENDERING_FILES}"
-        -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFiles.cmake
-    DEPENDS ${ICON_RENDERING_PNGS} ${PROJECT_SOURCE_DIR}/cmake/EmbedFiles.cmake
-    COMMENT "Embedding the icon's renderings"
-    VERBATIM)
+include(${PROJECT_SOURCE_DIR}/cmake/IconRenderings.cmake)
+linkweir_icon_renderings(${CMAKE_BINARY_DIR}/generated)
 add_library(linkweir_program STATIC ${LINKWEIR_PROGRAM_SOURCES} ${ICON_RENDERINGS_INC})
 target_include_directories(linkweir_program PUBLIC ${LINKWEIR_SRC})
 target_include_directories(linkweir_program PRIVATE ${CMAKE_BINARY_DIR}/generated)

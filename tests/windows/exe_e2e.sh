@@ -10,12 +10,14 @@
 # Ends only the processes it started, by their ids; its files live in the
 # build folder and go at the end.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wine_test_common.sh"
 case=$1 exe=$2 probe=$3
 
 : "${WINEPREFIX:?the Wine prefix is set by scripts/windows_tests.sh}"
 : "${DISPLAY:?an X server is needed}"
 work=$(mktemp -d -p "$(dirname "$exe")" e2e-XXXXXX)
 started=()
+settings=
 cleanup() {
     for pid in "${started[@]}"; do
         kill "$pid" 2>/dev/null || true
@@ -27,23 +29,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
 
 # The settings folder of the prefix's user, as a Linux path.
 settings=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')")/Linkweir
 rm -f "$settings/linkweir.ini"
 
-# Waits up to ten seconds for the command in the arguments to succeed.
-wait_for() {
-    for _ in $(seq 100); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # The visible X windows of process $1 captioned exactly $2.
 windows_of() { xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null || true; }

@@ -8,6 +8,7 @@
 # WINEPREFIX and DISPLAY come from scripts/windows_tests.sh. Ends only the
 # processes it started, by their ids.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wine_test_common.sh"
 build=$1 version=$2
 : "${WINEPREFIX:?the Wine prefix is set by scripts/windows_tests.sh}"
 
@@ -23,17 +24,6 @@ cleanup() {
     rm -rf "$work" "$target_unix"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
-wait_for() {
-    for _ in $(seq 200); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 (cd "$build" && cpack -B "$work" >"$work/cpack.log" 2>&1) || fail "cpack: $(cat "$work/cpack.log")"
 installer=$work/linkweir-$version-win64.exe

@@ -4,6 +4,7 @@
 
 #include "platform/clipboard_backend.h"
 #include "platform/win32/event_loop_win32.h"
+#include "platform/win32/message_window.h"
 #include "platform/win32/utf16.h"
 
 #include <cstring>
@@ -141,7 +142,7 @@ public:
     Ownership Start(Listener& listener) override
     {
         m_listener = &listener;
-        m_window = MakeListenerWindow();
+        m_window = win32::MakeMessageOnlyWindow(kListenerClass, ListenerProc, this);
         if (m_window)
             AddClipboardFormatListener(m_window);
         m_reported = CurrentOwnership();
@@ -194,21 +195,6 @@ private:
             return 0;
         }
         return DefWindowProcW(window, message, wParam, lParam);
-    }
-
-    HWND MakeListenerWindow()
-    {
-        HINSTANCE instance = GetModuleHandleW(nullptr);
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = ListenerProc;
-        windowClass.hInstance = instance;
-        windowClass.lpszClassName = kListenerClass;
-        RegisterClassExW(&windowClass); // fails harmlessly once registered
-        HWND window = CreateWindowExW(0, kListenerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-        if (window)
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        return window;
     }
 
     // What `ownership` offers, or none while another program holds the

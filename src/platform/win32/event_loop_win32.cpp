@@ -1,8 +1,8 @@
 #include "platform/win32/event_loop_win32.h"
 
-#include <utility>
+#include "platform/win32/message_window.h"
 
-#include <windows.h>
+#include <utility>
 
 namespace win32 {
 
@@ -26,25 +26,10 @@ LRESULT CALLBACK TaskWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-HWND MakeTaskWindow(MessageLoopTasks* tasks)
-{
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = TaskWindowProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = kClassName;
-    RegisterClassExW(&windowClass); // fails harmlessly once registered
-    HWND window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-    if (window)
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(tasks));
-    return window;
-}
-
 } // namespace
 
 MessageLoopTasks::MessageLoopTasks()
-    : m_window(MakeTaskWindow(this))
+    : m_window(MakeMessageOnlyWindow(kClassName, TaskWindowProc, this))
 {
 }
 
