@@ -33,9 +33,12 @@ windows_prefix() {
     fi
 }
 
+# Also run from the EXIT trap, under set -e: it must not fail when the
+# server has gone already.
 windows_stop_wineserver() {
-    [ -n "${WINEPREFIX:-}" ] && WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null
-    return 0
+    if [ -n "${WINEPREFIX:-}" ]; then
+        WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
+    fi
 }
 
 # The Windows tests matching the ctest arguments; none selected is no
