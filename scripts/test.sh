@@ -5,8 +5,9 @@
 #
 # Every test runs twice: in the ordinary build, and in build-sanitize under
 # AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails it.
-# Then each fuzz target runs for a few thousand inputs (fuzz/run.sh runs
-# them for longer).
+# Then the Windows build is cross-built with mingw-w64 and its tests run
+# under Wine (scripts/windows_tests.sh), and each fuzz target runs for a few
+# thousand inputs (fuzz/run.sh runs them for longer).
 #
 # Tests labelled `unprivileged` run after the others, as an unprivileged
 # user: run as root, this script runs them as $LINKWEIR_TEST_USER (nobody
@@ -203,6 +204,10 @@ ASAN_OPTIONS=check_initialization_order=1:strict_init_order=1 \
     UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS=suppressions=$sanitize_build/lsan.supp:print_suppressions=0 \
     run_suite "$sanitize_build" "$@" || true
+
+# The Windows build, cross-compiled, under Wine.
+source "$LINKWEIR_ROOT/scripts/windows_tests.sh"
+run_windows_suite "$@" || true
 
 if [ $# -eq 0 ]; then
     for each in "${FUZZ_TARGETS[@]}"; do

@@ -1,5 +1,7 @@
 #include "capture/address_line.h"
 
+#include "platform/byte_search.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -13,7 +15,7 @@ constexpr std::string_view kAddressMark = "://";
 
 size_t Find(std::string_view text, std::string_view mark, size_t from = 0)
 {
-    const void* found = memmem(text.data() + from, text.size() - from, mark.data(), mark.size());
+    const void* found = FindBytes(text.data() + from, text.size() - from, mark.data(), mark.size());
     return found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
 }
 
@@ -36,7 +38,7 @@ std::string_view AddressEntry(std::string_view line, size_t mark)
     mark -= static_cast<size_t>(line.data() - quoted.data());
     // Whatever stands before the address is dropped up to the space nearest
     // to it; text after the address stays.
-    if (const void* space = memrchr(line.data(), ' ', mark))
+    if (const void* space = FindLastByte(line.data(), ' ', mark))
         line.remove_prefix(static_cast<size_t>(static_cast<const char*>(space) - line.data()) + 1);
     return line;
 }

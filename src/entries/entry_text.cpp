@@ -1,5 +1,7 @@
 #include "entries/entry_text.h"
 
+#include "platform/byte_search.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -9,11 +11,11 @@ namespace {
 
 constexpr auto npos = std::string_view::npos;
 
-// The position of the last `c` before `end`, or npos. memrchr, because
+// The position of the last `c` before `end`, or npos. FindLastByte, because
 // entries can be long and most hold no ">" at all.
 size_t LastBefore(std::string_view text, char c, size_t end)
 {
-    const void* found = memrchr(text.data(), c, end);
+    const void* found = FindLastByte(text.data(), c, end);
     return found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : npos;
 }
 

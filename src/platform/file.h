@@ -83,3 +83,9 @@ BOOL RenameFile(LPCSTR existingName, LPCSTR newName);
 // decides where they lead). Absolute names come back as they are; so does
 // every name when the current directory cannot be found.
 std::string FullPath(LPCSTR name);
+
+// Where the file's own name in `path` begins: after the last folder separator.
+size_t FileNameStart(std::string_view path);
+// Makes the folder that holds `path` the current directory; FALSE, with the
+// current directory as it was, when it cannot be entered.
+BOOL EnterDirectoryOf(const std::string& path);

@@ -2,7 +2,6 @@
 
 #include "platform/c_buffer.h"
 #include "platform/file.h"
-#include "platform/posix/file_system.h"
 #include "platform/interceptor.h"
 #include "platform/toolkit.h"
 
@@ -11,8 +10,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 static std::vector<std::pair<std::string, std::string>> FiltersOf(LPCSTR list)
 {
@@ -54,12 +51,12 @@ BOOL GetOpenFileName(OPENFILENAME* ofn)
 
     CopyCut(*path, ofn->lpstrFile, ofn->nMaxFile);
     if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0)
-        CopyCut(path->substr(path->rfind('/') + 1), ofn->lpstrFileTitle, ofn->nMaxFileTitle);
+        CopyCut(path->substr(FileNameStart(*path)), ofn->lpstrFileTitle, ofn->nMaxFileTitle);
     if (filterCount > 0)
         ofn->nFilterIndex = static_cast<DWORD>(filterIndex);
     if (!(ofn->Flags & OFN_NOCHANGEDIR)) {
         // One that cannot be entered leaves the current directory as it was.
-        [[maybe_unused]] int entered = chdir(DirectoryOf(*path).c_str());
+        EnterDirectoryOf(*path);
     }
     return TRUE;
 }

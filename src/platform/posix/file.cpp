@@ -252,3 +252,14 @@ std::string FullPath(LPCSTR name)
         path += '/';
     return path;
 }
+
+size_t FileNameStart(std::string_view path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+BOOL EnterDirectoryOf(const std::string& path)
+{
+    return chdir(DirectoryOf(path).c_str()) == 0 ? TRUE : FALSE;
+}

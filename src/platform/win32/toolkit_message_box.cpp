@@ -1,0 +1,27 @@
+// Message boxes and the beep: the system's own.
+
+#include "platform/interceptor.h"
+#include "platform/message_box.h"
+#include "platform/resources.h"
+#include "platform/win32/toolkit_widgets.h"
+
+using namespace win32backend;
+
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    CString title = caption ? CString(caption) : LoadString(AFX_IDS_APP_TITLE);
+    if (Interceptor* interceptor = ActiveInterceptor()) {
+        if (std::optional<int> answer = interceptor->AnswerMessageBox({ owner, CString(text ? text : ""), title, type }))
+            return *answer;
+    }
+    // The layer's styles and answers are the system's.
+    return native::MessageBox(NativeOf(owner), native::Widen(text ? text : ""), native::Widen(title.view()),
+        type & (MB_TYPEMASK | MB_ICONMASK | MB_DEFMASK));
+}
+
+void MessageBeep(UINT type)
+{
+    if (Interceptor* interceptor = ActiveInterceptor(); interceptor && interceptor->HearBeep(type))
+        return;
+    native::Beep(type);
+}

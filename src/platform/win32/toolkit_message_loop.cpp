@@ -1,0 +1,74 @@
+// The message loop on Win32: posted tasks and the quit message go through
+// the thread's message queue; a modal dialog runs a loop of its own until
+// EndDialog.
+
+#include "platform/toolkit.h"
+#include "platform/win32/toolkit_widgets.h"
+#include "platform/window.h"
+
+using namespace win32backend;
+
+namespace {
+
+bool g_loopRunning = false;
+
+}
+
+namespace toolkit {
+
+int RunMessageLoop()
+{
+    g_loopRunning = true;
+    int exitCode = native::RunLoop();
+    g_loopRunning = false;
+    return exitCode;
+}
+
+bool Post(std::function<void()> task) { return native::Post(std::move(task)); }
+
+int RunModal(HWND dialog)
+{
+    Widget* frame = WidgetOf(dialog);
+    if (!frame)
+        return -1;
+    frame->modalEnded = false;
+    frame->modalResult = 0;
+    native::RunModal(
+        frame->window,
+        [dialog] {
+            // Asked for while the dialog was being made; given once it shows.
+            Widget* shown = WidgetOf(dialog);
+            if (shown && shown->pendingFocus) {
+                HWND focus = shown->pendingFocus;
+                shown->pendingFocus = 0;
+                if (native::Handle control = NativeOf(focus))
+                    native::FocusControl(shown->window, control);
+            }
+        },
+        [dialog] {
+            Widget* running = WidgetOf(dialog);
+            return !running || running->modalEnded;
+        });
+    Widget* ended = WidgetOf(dialog);
+    return ended ? ended->modalResult : 0;
+}
+
+void EndModal(HWND dialog, int result)
+{
+    Widget* frame = WidgetOf(dialog);
+    if (!frame)
+        return;
+    frame->modalEnded = true;
+    frame->modalResult = result;
+}
+
+}
+
+void PostQuitMessage(int exitCode)
+{
+    // Like a posted WM_QUIT: the loop ends once what waits before it is done.
+    toolkit::Post([exitCode] {
+        if (g_loopRunning)
+            native::Quit(exitCode);
+    });
+}

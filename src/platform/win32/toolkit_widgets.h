@@ -1,0 +1,61 @@
+#pragma once
+
+// What the Win32 backend keeps beside each native window: the program's
+// bytes behind its texts and items, which the native window shows only
+// decoded. Private to the Win32 backend.
+
+#include "platform/dialog_template.h"
+#include "platform/indexed_strings.h"
+#include "platform/types.h"
+#include "platform/win32/native_window.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace win32backend {
+
+// The bytes behind a window's text: reading the text back gives them as long
+// as the user has not changed what it shows, even when they are no UTF-8.
+class ByteText {
+public:
+    void Set(native::Handle window, const std::string& bytes);
+    std::string Get(native::Handle window) const;
+    // Notes that the window now shows `bytes` (an item the user picked).
+    void Showing(const std::string& bytes);
+
+private:
+    std::wstring m_shown;
+    std::string m_bytes;
+};
+
+struct Widget {
+    native::Handle window = 0;
+    ByteText text;
+    IndexedStrings listItems;             // list boxes
+    std::vector<std::string> comboItems;  // combo boxes
+    HWND pendingFocus = 0;                // dialogs: given when shown
+    bool modalEnded = false;
+    int modalResult = 0;
+};
+
+// Makes a widget for `handle` around `window` until ForgetWidget.
+Widget& BindWidget(HWND handle, native::Handle window);
+void ForgetWidget(HWND handle);
+// Null when `handle` has none.
+Widget* WidgetOf(HWND handle);
+native::Handle NativeOf(HWND handle);
+
+// The widget of a control of the given kind, or null.
+Widget* ControlWidget(HWND handle, ControlKind kind);
+
+// Routes the native windows' events into the window table; once.
+void InstallEvents();
+// A later copy's show request, as the running copy takes it.
+bool AnswerShowRequest(std::string_view request);
+
+// How a list shows an entry: decoded, and only its start when it is long,
+// so a long entry costs nothing to draw.
+std::wstring ShownEntry(std::string_view bytes);
+
+}

@@ -1,0 +1,449 @@
+// The toolkit's side of windows on Win32: the native window behind each
+// handle, dialogs made from their templates, and the window calls that are
+// the system's own (the focus, the screen).
+
+#include "platform/resources.h"
+#include "platform/toolkit.h"
+#include "platform/win32/toolkit_widgets.h"
+#include "platform/window.h"
+#include "platform/window_table.h"
+
+#include <map>
+#include <memory>
+
+using windowing::WindowKind;
+using windowing::WindowRecord;
+
+namespace win32backend {
+
+namespace {
+
+std::map<HWND, std::unique_ptr<Widget>>& Widgets()
+{
+    static std::map<HWND, std::unique_ptr<Widget>> widgets;
+    return widgets;
+}
+
+}
+
+void ByteText::Set(native::Handle window, const std::string& bytes)
+{
+    m_bytes = bytes;
+    m_shown = native::Widen(bytes);
+    native::SetText(window, m_shown);
+}
+
+std::string ByteText::Get(native::Handle window) const
+{
+    std::wstring text = native::Text(window);
+    return text == m_shown ? m_bytes : native::Narrow(text);
+}
+
+void ByteText::Showing(const std::string& bytes)
+{
+    m_bytes = bytes;
+    m_shown = native::Widen(bytes);
+}
+
+Widget& BindWidget(HWND handle, native::Handle window)
+{
+    auto& widget = Widgets()[handle];
+    widget = std::make_unique<Widget>();
+    widget->window = window;
+    return *widget;
+}
+
+void ForgetWidget(HWND handle) { Widgets().erase(handle); }
+
+Widget* WidgetOf(HWND handle)
+{
+    auto it = Widgets().find(handle);
+    return it == Widgets().end() ? nullptr : it->second.get();
+}
+
+native::Handle NativeOf(HWND handle)
+{
+    Widget* widget = WidgetOf(handle);
+    return widget ? widget->window : 0;
+}
+
+Widget* ControlWidget(HWND handle, ControlKind kind)
+{
+    return windowing::FindControl(handle, kind) ? WidgetOf(handle) : nullptr;
+}
+
+std::wstring ShownEntry(std::string_view bytes)
+{
+    constexpr size_t kShownBytes = 1024;
+    if (bytes.size() <= kShownBytes)
+        return native::Widen(bytes);
+    // Cut before a character rather than inside one, with an ellipsis to
+    // show that there is more.
+    size_t cut = kShownBytes;
+    for (int back = 0; back < 3 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80; ++back)
+        --cut;
+    return native::Widen(bytes.substr(0, cut)) + L'\u2026';
+}
+
+namespace {
+
+// Only the notifications the layer knows of for each kind of control; the
+// native codes of different kinds overlap.
+bool Passes(ControlKind kind, int code)
+{
+    switch (kind) {
+    case ControlKind::PushButton:
+    case ControlKind::CheckBox:
+        return code == BN_CLICKED;
+    case ControlKind::ListBox:
+        return code == LBN_SELCHANGE || code == LBN_DBLCLK;
+    case ControlKind::Edit:
+        return code == EN_CHANGE;
+    case ControlKind::ComboBox:
+        return code == CBN_SELCHANGE || code == CBN_EDITCHANGE;
+    default:
+        return false;
+    }
+}
+
+void TakeNotification(native::Tag control, int code)
+{
+    WindowRecord* record = windowing::Find(control);
+    Widget* widget = WidgetOf(control);
+    if (!record || !widget || record->kind != WindowKind::Control || !Passes(record->controlKind, code))
+        return;
+    if (record->controlKind == ControlKind::ComboBox && code == CBN_SELCHANGE) {
+        // The item the user picked goes into the edit field with its bytes.
+        int index = native::ComboSelected(widget->window);
+        if (index >= 0 && index < static_cast<int>(widget->comboItems.size()))
+            widget->text.Showing(widget->comboItems[static_cast<size_t>(index)]);
+    }
+    windowing::Notify(control, static_cast<WORD>(code));
+}
+
+}
+
+void InstallEvents()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    native::Events events;
+    events.close = [](native::Tag window) { SendMessage(window, WM_CLOSE, 0, 0); };
+    events.command = [](native::Tag window, int command) { SendMessage(window, WM_COMMAND, static_cast<WPARAM>(command), 0); };
+    events.notify = TakeNotification;
+    events.paint = [](native::Tag window) { SendMessage(window, WM_PAINT, 0, 0); };
+    events.queryEndSession = [](native::Tag window) { return SendMessage(window, WM_QUERYENDSESSION, 0, 0) != 0; };
+    events.showRequest = AnswerShowRequest;
+    native::SetEvents(std::move(events));
+}
+
+}
+
+using namespace win32backend;
+
+namespace {
+
+native::ControlClass ClassOf(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::PushButton:
+    case ControlKind::CheckBox:
+        return native::ControlClass::Button;
+    case ControlKind::Edit:
+        return native::ControlClass::Edit;
+    case ControlKind::ListBox:
+        return native::ControlClass::ListBox;
+    case ControlKind::ComboBox:
+        return native::ControlClass::ComboBox;
+    default:
+        return native::ControlClass::Static;
+    }
+}
+
+constexpr DWORD kExClientEdge = 0x00000200;
+constexpr DWORD kListDisableNoScroll = 0x00001000;
+constexpr DWORD kDialogShellFont = 0x00000008 | DS_SETFONT;
+
+native::ControlSpec ControlSpecOf(const DialogItem& item)
+{
+    native::ControlSpec spec {};
+    spec.id = item.id;
+    spec.controlClass = ClassOf(item.kind);
+    spec.text = item.kind == ControlKind::Icon || !item.text ? std::wstring() : native::Widen(item.text);
+    spec.x = item.x;
+    spec.y = item.y;
+    spec.width = item.width;
+    spec.height = item.height;
+    spec.style = item.style | WS_CHILD;
+    spec.exStyle = 0;
+    switch (item.kind) {
+    case ControlKind::ListBox:
+        // The list keeps its own order: the system's sort is not the program's.
+        spec.style &= ~LBS_SORT;
+        // The scroll bar stays, as on the other desktops.
+        spec.style |= kListDisableNoScroll;
+        break;
+    case ControlKind::ComboBox:
+        spec.style &= ~CBS_SORT;
+        break;
+    default:
+        break;
+    }
+    // A plain border is drawn sunken, as the system draws its fields today.
+    if ((item.kind == ControlKind::Edit || item.kind == ControlKind::ListBox) && (spec.style & WS_BORDER)) {
+        spec.style &= ~WS_BORDER;
+        spec.exStyle |= kExClientEdge;
+    }
+    return spec;
+}
+
+std::vector<native::MenuEntry> MenuOf(int menuId)
+{
+    std::vector<native::MenuEntry> entries;
+    const MenuResource* menu = menuId ? FindMenu(menuId) : nullptr;
+    if (!menu)
+        return entries;
+    for (int i = 0; i < menu->itemCount; ++i) {
+        const MenuItem& popup = menu->items[i];
+        if (popup.commandId != 0)
+            continue;
+        native::MenuEntry entry { native::Widen(popup.text ? popup.text : ""), 0, {} };
+        for (int j = 1; j <= popup.popupItemCount && i + j < menu->itemCount; ++j) {
+            const MenuItem& item = menu->items[i + j];
+            entry.items.push_back({ native::Widen(item.text ? item.text : ""), item.commandId, {} });
+        }
+        entries.push_back(std::move(entry));
+        i += popup.popupItemCount;
+    }
+    return entries;
+}
+
+bool TakesFocus(const DialogItem& item) { return item.kind != ControlKind::Label && item.kind != ControlKind::Icon; }
+
+}
+
+namespace toolkit {
+
+void MakeFrame(HWND handle, LPCSTR caption)
+{
+    InstallEvents();
+    std::string bytes = caption ? caption : "";
+    native::Handle frame = native::MakeFrame(native::Widen(bytes), handle);
+    if (!frame)
+        return;
+    BindWidget(handle, frame).text.Showing(bytes);
+    native::SetProgramIcon(frame);
+}
+
+HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
+{
+    InstallEvents();
+    WindowRecord record;
+    record.kind = WindowKind::TopLevel;
+    record.owner = owner;
+    record.object = object;
+    HWND handle = windowing::Register(record);
+    if (!handle)
+        return 0;
+
+    native::DialogSpec spec {};
+    spec.caption = native::Widen(dialog.caption ? dialog.caption : "");
+    spec.x = dialog.x;
+    spec.y = dialog.y;
+    spec.width = dialog.width;
+    spec.height = dialog.height;
+    // Shown when the layer says so, after WM_INITDIALOG.
+    spec.style = (dialog.style & ~WS_VISIBLE) | kDialogShellFont;
+    // The template's bitmap font is the system's dialog font of today.
+    spec.fontName = L"MS Shell Dlg";
+    spec.pointSize = dialog.pointSize > 0 ? dialog.pointSize : 8;
+    spec.menu = MenuOf(dialog.menuId);
+    for (int i = 0; i < dialog.itemCount; ++i)
+        spec.controls.push_back(ControlSpecOf(dialog.items[i]));
+
+    std::vector<native::Handle> controls;
+    native::Handle window = native::MakeDialog(spec, NativeOf(owner), handle, controls);
+    if (!window || static_cast<int>(controls.size()) != dialog.itemCount) {
+        if (window)
+            native::Destroy(window);
+        windowing::Unregister(handle);
+        return 0;
+    }
+    BindWidget(handle, window).text.Showing(dialog.caption ? dialog.caption : "");
+
+    for (int i = 0; i < dialog.itemCount; ++i) {
+        const DialogItem& item = dialog.items[i];
+        WindowRecord control;
+        control.kind = WindowKind::Control;
+        control.controlKind = item.kind;
+        control.tabStop = TakesFocus(item) && (item.style & WS_TABSTOP);
+        control.style = item.style;
+        control.parent = handle;
+        control.id = item.id;
+        HWND controlHandle = windowing::Register(control);
+        if (!controlHandle)
+            continue;
+        native::Handle nativeControl = controls[static_cast<size_t>(i)];
+        native::TagControl(nativeControl, controlHandle);
+        Widget& widget = BindWidget(controlHandle, nativeControl);
+        widget.text.Showing(item.kind == ControlKind::Icon || !item.text ? "" : item.text);
+        if (item.kind == ControlKind::Icon)
+            native::SetProgramIconOnLabel(nativeControl);
+    }
+    return handle;
+}
+
+void DiscardWidget(HWND handle)
+{
+    native::Handle window = NativeOf(handle);
+    ForgetWidget(handle);
+    if (window)
+        native::Destroy(window);
+}
+
+bool IsVisible(HWND handle)
+{
+    native::Handle window = NativeOf(handle);
+    return window && native::IsVisible(window);
+}
+
+bool IsMinimised(HWND handle)
+{
+    native::Handle window = NativeOf(handle);
+    return window && native::IsMinimised(window);
+}
+
+bool IsEnabled(HWND handle)
+{
+    native::Handle window = NativeOf(handle);
+    return window && native::IsEnabled(window);
+}
+
+std::string Text(HWND handle)
+{
+    Widget* widget = WidgetOf(handle);
+    WindowRecord* record = windowing::Find(handle);
+    if (!widget || !record)
+        return {};
+    if (record->kind == WindowKind::Control && (record->controlKind == ControlKind::Icon || record->controlKind == ControlKind::ListBox))
+        return {};
+    return widget->text.Get(widget->window);
+}
+
+void SetText(HWND handle, const std::string& bytes)
+{
+    Widget* widget = WidgetOf(handle);
+    WindowRecord* record = windowing::Find(handle);
+    if (!widget || !record)
+        return;
+    if (record->kind == WindowKind::Control && (record->controlKind == ControlKind::Icon || record->controlKind == ControlKind::ListBox))
+        return;
+    widget->text.Set(widget->window, bytes);
+}
+
+bool GetWindowRect(HWND handle, RECT& rect)
+{
+    native::Handle window = NativeOf(handle);
+    if (!window)
+        return false;
+    native::Rect r = native::WindowRect(window);
+    rect = { r.left, r.top, r.right, r.bottom };
+    return true;
+}
+
+bool GetClientRect(HWND handle, RECT& rect)
+{
+    native::Handle window = NativeOf(handle);
+    if (!window)
+        return false;
+    native::Rect r = native::ClientRect(window);
+    rect = { r.left, r.top, r.right, r.bottom };
+    return true;
+}
+
+void Move(HWND handle, int x, int y)
+{
+    if (native::Handle window = NativeOf(handle))
+        native::Move(window, x, y);
+}
+
+BOOL Show(HWND handle, int showCommand)
+{
+    Widget* widget = WidgetOf(handle);
+    if (!widget)
+        return FALSE;
+    BOOL wasVisible = native::IsVisible(widget->window) ? TRUE : FALSE;
+    native::Show(widget->window, showCommand);
+    if (native::IsVisible(widget->window) && widget->pendingFocus) {
+        HWND focus = widget->pendingFocus;
+        widget->pendingFocus = 0;
+        if (native::Handle control = NativeOf(focus))
+            native::FocusControl(widget->window, control);
+    }
+    return wasVisible;
+}
+
+void Hide(HWND handle)
+{
+    if (native::Handle window = NativeOf(handle))
+        native::Show(window, SW_HIDE);
+}
+
+void Focus(HWND handle)
+{
+    WindowRecord* record = windowing::Find(handle);
+    native::Handle window = NativeOf(handle);
+    if (!record || !window)
+        return;
+    if (record->kind == WindowKind::TopLevel) {
+        native::BringForward(window);
+        return;
+    }
+    Widget* dialog = WidgetOf(record->parent);
+    if (!dialog)
+        return;
+    if (native::IsVisible(dialog->window))
+        native::FocusControl(dialog->window, window);
+    else
+        dialog->pendingFocus = handle;
+}
+
+bool SetWindowIcon(HWND handle, HICON)
+{
+    // The program has one icon, the exe's own.
+    native::Handle window = NativeOf(handle);
+    if (!window)
+        return false;
+    native::SetProgramIcon(window);
+    return true;
+}
+
+HWND TopLevelCaptioned(LPCSTR caption)
+{
+    if (!caption)
+        return 0;
+    for (HWND handle : windowing::TopLevelWindows()) {
+        if (WidgetOf(handle) && Text(handle) == caption)
+            return handle;
+    }
+    return 0;
+}
+
+// The system draws the look itself: common controls 6, through the exe's
+// manifest.
+bool Put3dLookOn() { return true; }
+void Take3dLookOff() { }
+
+}
+
+HWND GetFocus() { return native::TagOf(native::Focused()); }
+
+HWND GetActiveWindow() { return native::TagOf(native::Active()); }
+
+int GetSystemMetrics(int index)
+{
+    // The layer's indices are the system's.
+    return native::SystemMetric(index);
+}

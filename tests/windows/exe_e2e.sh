@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# End-to-end tests of linkweir.exe under Wine, on the X server the test
+# command started, with xclip as the program copied from:
+#
+#   exe_e2e.sh CASE LINKWEIR_EXE WINDOWS_PROBE_EXE
+#
+# WINEPREFIX (with its lasting wineserver) and DISPLAY come from
+# scripts/windows_tests.sh; LINKWEIR_LINUX_PROGRAM names the Linux build's
+# program, whose bookmark file the Windows one must match byte for byte.
+# Ends only the processes it started, by their ids; its files live in the
+# build folder and go at the end.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wine_test_common.sh"
+case=$1 exe=$2 probe=$3
+
+: "${WINEPREFIX:?the Wine prefix is set by scripts/windows_tests.sh}"
+: "${DISPLAY:?an X server is needed}"
+work=$(mktemp -d -p "$(dirname "$exe")" e2e-XXXXXX)
+started=()
+settings=
+cleanup() {
+    for pid in "${started[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${started[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work" "$settings/linkweir.ini"
+}
+trap cleanup EXIT
+
+
+# The settings folder of the prefix's user, as a Linux path.
+settings=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')")/Linkweir
+rm -f "$settings/linkweir.ini"
+
+
+# The visible X windows of process $1 captioned exactly $2.
+windows_of() { xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null || true; }
+
+# Each start finds no address on the clipboard: a text without one, in
+# the Windows clipboard before the program looks.
+start_exe() {
+    copy_staying "nothing to catch" 1
+    wait_for bash -c "[ \"\$(wine '$probe' clipboard 2>/dev/null)\" = 'nothing to catch' ]" ||
+        fail "Wine did not take the copy over"
+    wine "$exe" "$@" >>"$work/exe.log" 2>&1 &
+    exe_pid=$!
+    started+=("$exe_pid")
+    wait_for has_window "$exe_pid" || fail "linkweir.exe showed no window: $(cat "$work/exe.log")"
+    window=$(windows_of "$exe_pid" Linkweir | head -n 1)
+}
+has_window() { [ -n "$(windows_of "$1" Linkweir)" ]; }
+
+keys() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key --clearmodifiers "${@:2}"
+}
+type_text() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool type --clearmodifiers --delay 5 "$2"
+}
+
+# A copy whose owner serves one transfer and leaves: done once the program
+# has read it.
+copy_once() {
+    printf '%s' "$1" | timeout 10 xclip -selection clipboard -loops 1 -quiet >/dev/null 2>&1 ||
+        fail "nothing read the copy of $(printf %q "$1")"
+}
+# A copy whose owner stays until the case ends: done once its text has been
+# sent (xclip then waits for the request after that one).
+copy_staying() {
+    local log=$work/xclip-$RANDOM.log
+    printf '%s' "$1" | xclip -selection clipboard -verbose >"$log" 2>&1 &
+    started+=($!)
+    wait_for grep -q "request number $2\$" "$log" || fail "the copy of $(printf %q "$1") was not read: $(cat "$log")"
+}
+
+# Waits up to ten seconds for process $1, a child of this script, to end;
+# sets `code` to its exit code (143 when it had to be ended).
+wait_exit() {
+    local pid=$1 watchdog
+    (
+        trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+        sleep 10 &
+        nap=$!
+        wait "$nap"
+        kill "$pid" 2>/dev/null
+    ) &
+    watchdog=$!
+    code=0
+    wait "$pid" || code=$?
+    kill "$watchdog" 2>/dev/null || true
+    wait "$watchdog" 2>/dev/null || true
+}
+
+# The copies every program is given, and the keys that save them in `file`.
+make_copies_and_save() {
+    local window=$1 file=$2
+    copy_once "no address here"
+    copy_staying "https://one.example/a" 2
+    copy_once $'see http://two.example/b?x=1&y=2 now\r\nmail me@example.org, \xc3\xa4 \xe2\x9c\x93\n\thttps://dup.example/\nhttps://dup.example/\n'
+    keys "$window" alt+t
+    type_text "$window" "$file"
+    keys "$window" alt+s
+}
+
+case $case in
+CopiesReachTheListAndSaveAsOnLinux)
+    : "${LINKWEIR_LINUX_PROGRAM:?the Linux program to compare with is named by the test command}"
+    # The Linux program first, in its own configuration folder, finding no
+    # address on the clipboard either.
+    copy_staying "nothing to catch" 1
+    mkdir -p "$work/linux-config" "$work/linux-runtime"
+    chmod 700 "$work/linux-runtime"
+    QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/linux-config XDG_RUNTIME_DIR=$work/linux-runtime \
+        "$LINKWEIR_LINUX_PROGRAM" >"$work/linux.log" 2>&1 &
+    linux_pid=$!
+    started+=("$linux_pid")
+    wait_for has_window "$linux_pid" || fail "the Linux program showed no window: $(cat "$work/linux.log")"
+    make_copies_and_save "$(windows_of "$linux_pid" Linkweir | head -n 1)" "$work/linux.htm"
+    wait_for test -s "$work/linux.htm" || fail "the Linux program saved nothing"
+    keys "$(windows_of "$linux_pid" Linkweir | head -n 1)" alt+x
+    wait_exit "$linux_pid"
+    [ "$code" = 0 ] || fail "the Linux program ended with $code"
+
+    start_exe
+    windows_file="$(winepath -w "$work")\\windows.htm"
+    make_copies_and_save "$window" "$windows_file"
+    wait_for cmp -s "$work/linux.htm" "$work/windows.htm" ||
+        fail "the bookmark files differ:"$'\n'"$(diff <(od -c "$work/linux.htm") <(od -c "$work/windows.htm") || true)"
+    # The history names the file as the user typed it.
+    expected=$'[dirs]\nEntry1='"$windows_file"$'\n'
+    [ "$(cat "$settings/linkweir.ini" 2>/dev/null; echo .)" = "$expected." ] ||
+        fail "the settings file holds: $(cat -A "$settings/linkweir.ini" 2>&1)"
+    # All saved: Exit asks nothing.
+    keys "$window" alt+x
+    wait_exit "$exe_pid"
+    [ "$code" = 0 ] || fail "linkweir.exe ended with $code"
+    ;;
+
+SecondStartBringsTheFirstForward)
+    # A window manager, to say which window is in front.
+    openbox --sm-disable >/dev/null 2>&1 &
+    started+=($!)
+    wait_for xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1
+    start_exe
+    first=$window
+    # The first one minimised, out of the way.
+    xdotool windowminimize --sync "$first" || fail "the window could not be minimised"
+    wine "$exe" >>"$work/exe.log" 2>&1 &
+    second=$!
+    started+=("$second")
+    wait_exit "$second"
+    [ "$code" = 0 ] || fail "the second start ended with $code"
+    wait_for bash -c "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = $first ]" ||
+        fail "the first window is not in front: active is $(xdotool getactivewindow 2>&1)"
+    [ "$(windows_of "$exe_pid" Linkweir | wc -l)" = 1 ] || fail "more than one main window"
+    keys "$first" alt+x
+    wait_exit "$exe_pid"
+    [ "$code" = 0 ] || fail "the first copy ended with $code"
+    ;;
+
+EveryRoadOutAsks)
+    start_exe
+    copy_once "https://unsaved.example/"
+    # Each road out shows the box; No keeps the program and its list.
+    for road in "alt+x" "alt+f x" "alt+F4"; do
+        # shellcheck disable=SC2086
+        keys "$window" $road
+        wait_for bash -c "[ \$(xdotool search --all --onlyvisible --pid $exe_pid --name '^Linkweir\$' | wc -l) -ge 2 ]" ||
+            fail "$road did not ask"
+        box=$(windows_of "$exe_pid" Linkweir | grep -vx "$window" | head -n 1)
+        keys "$box" n
+        wait_for bash -c "[ \$(xdotool search --all --onlyvisible --pid $exe_pid --name '^Linkweir\$' | wc -l) -eq 1 ]" ||
+            fail "the box of $road did not go"
+        kill -0 "$exe_pid" 2>/dev/null || fail "$road ended the program after No"
+    done
+    # Yes ends it.
+    keys "$window" alt+x
+    wait_for bash -c "[ \$(xdotool search --all --onlyvisible --pid $exe_pid --name '^Linkweir\$' | wc -l) -ge 2 ]" ||
+        fail "Exit did not ask"
+    keys "$(windows_of "$exe_pid" Linkweir | grep -vx "$window" | head -n 1)" y
+    wait_exit "$exe_pid"
+    [ "$code" = 0 ] || fail "linkweir.exe ended with $code after Yes"
+    ;;
+
+TheFileChooserOpens)
+    start_exe
+    wine "$probe" press Linkweir "..." || fail "no ... button"
+    wait_for bash -c "xdotool search --all --onlyvisible --pid $exe_pid --name . | grep -qvx $window" ||
+        fail "the file chooser did not open"
+    chooser=$(xdotool search --all --onlyvisible --pid "$exe_pid" --name . | grep -vx "$window" | head -n 1)
+    echo "the chooser: $(xdotool getwindowname "$chooser")"
+    keys "$chooser" Escape
+    wait_for bash -c "! xdotool search --all --onlyvisible --pid $exe_pid --name . | grep -qvx $window" ||
+        fail "the file chooser did not close"
+    keys "$window" alt+x
+    wait_exit "$exe_pid"
+    [ "$code" = 0 ] || fail "linkweir.exe ended with $code"
+    ;;
+
+*)
+    fail "no such case: $case"
+    ;;
+esac
+echo "passed: $case"
