@@ -49,6 +49,7 @@ win32::OpenRequest RequestOf(UINT style)
     request.write = (style & (OF_WRITE | OF_READWRITE | OF_CREATE)) != 0;
     request.append = (style & OF_APPEND) != 0;
     request.createNew = (style & OF_CREATE) != 0;
+    request.plainFile = (style & OF_PLAIN_FILE) != 0;
     if (style & OF_CREATE)
         request.read = true; // a file is created to be written, and read back
     return request;
@@ -209,4 +210,22 @@ size_t FileNameStart(std::string_view path)
 BOOL EnterDirectoryOf(const std::string& path)
 {
     return win32::EnterNativeDirectory(DirectoryOf(path)) ? TRUE : FALSE;
+}
+
+BOOL FlushFolderOf(LPCSTR fileName)
+{
+    if (!fileName || !*fileName) {
+        errno = ENOENT;
+        return FALSE;
+    }
+    return win32::FlushNativeFolder(DirectoryOf(fileName)) ? TRUE : FALSE;
+}
+
+BOOL RenameFile(LPCSTR existingName, LPCSTR newName)
+{
+    if (!existingName || !*existingName || !newName || !*newName) {
+        errno = ENOENT;
+        return FALSE;
+    }
+    return win32::RenameNativeFile(existingName, newName) ? TRUE : FALSE;
 }

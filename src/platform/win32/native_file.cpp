@@ -80,7 +80,17 @@ int OpenNativeFile(const std::string& utf8Name, const OpenRequest& request)
     HANDLE handle = CreateFileW(name->c_str(), access, share, nullptr,
         request.createNew ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        SetErrnoFromLastError();
+        // A folder cannot be opened as a file at all; say what it is.
+        DWORD attributes = request.plainFile ? GetFileAttributesW(name->c_str()) : INVALID_FILE_ATTRIBUTES;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            errno = EISDIR;
+        else
+            SetErrnoFromLastError();
+        return -1;
+    }
+    if (request.plainFile && GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        errno = EINVAL;
         return -1;
     }
     return HandleToLong(handle);
@@ -250,6 +260,39 @@ bool EnterNativeDirectory(const std::string& utf8Directory)
     if (!name)
         return false;
     if (SetCurrentDirectoryW(name->c_str()))
+        return true;
+    SetErrnoFromLastError();
+    return false;
+}
+
+bool FlushNativeFolder(const std::string& utf8Folder)
+{
+    std::optional<std::wstring> name = NameOf(utf8Folder);
+    if (!name)
+        return false;
+    // A folder opens only with backup semantics; flushing it needs write access.
+    HANDLE folder = CreateFileW(name->c_str(), GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        SetErrnoFromLastError();
+        return false;
+    }
+    bool flushed = FlushFileBuffers(folder) != 0;
+    if (!flushed)
+        SetErrnoFromLastError();
+    CloseHandle(folder);
+    return flushed;
+}
+
+bool RenameNativeFile(const std::string& utf8From, const std::string& utf8To)
+{
+    std::optional<std::wstring> from = NameOf(utf8From);
+    std::optional<std::wstring> to = from ? NameOf(utf8To) : std::nullopt;
+    if (!to)
+        return false;
+    // No MOVEFILE_REPLACE_EXISTING: a name that is taken stays as it is.
+    if (MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_WRITE_THROUGH))
         return true;
     SetErrnoFromLastError();
     return false;

@@ -19,6 +19,9 @@ struct OpenRequest {
     bool append = false;
     // A new file, failing when one is there.
     bool createNew = false;
+    // Only a file on a disk: a pipe, a device or a folder is refused (EINVAL,
+    // EISDIR) rather than opened.
+    bool plainFile = false;
 };
 
 int OpenNativeFile(const std::string& utf8Name, const OpenRequest& request);
@@ -34,6 +37,11 @@ bool FlushNativeFile(int file);
 bool ResizeNativeFile(int file, long long length);
 bool CloseNativeFile(int file);
 bool NativeFileIdentity(int file, unsigned long long& volume, unsigned long long& index);
+// Writes the folder's own entries (names made, renamed or deleted there) to
+// the disk.
+bool FlushNativeFolder(const std::string& utf8Folder);
+// Renames within a folder, written through; fails when `utf8To` exists.
+bool RenameNativeFile(const std::string& utf8From, const std::string& utf8To);
 
 // A name made absolute as the system would resolve it to open it, in UTF-8.
 std::optional<std::string> FullNativePath(const std::string& utf8Name);

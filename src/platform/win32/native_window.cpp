@@ -130,6 +130,11 @@ bool Common(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
     case WM_QUERYENDSESSION:
         result = !events.queryEndSession || events.queryEndSession(tag) ? TRUE : FALSE;
         return true;
+    case WM_ENDSESSION:
+        if (events.endSession)
+            events.endSession(tag, wParam != FALSE);
+        result = 0;
+        return true;
     case WM_COPYDATA:
         result = TakeShowRequest(reinterpret_cast<const COPYDATASTRUCT*>(lParam)) ? TRUE : FALSE;
         return true;

@@ -33,6 +33,8 @@ struct Events {
     // The window was painted or minimised.
     std::function<void(Tag window)> paint;
     std::function<bool(Tag window)> queryEndSession;
+    // The session ends (`ending`), or goes on after all.
+    std::function<void(Tag window, bool ending)> endSession;
     // A later copy asks the running one to show a window; the request as the
     // running-copy protocol words it. True when a window was shown.
     std::function<bool(std::string_view request)> showRequest;

@@ -135,6 +135,7 @@ void InstallEvents()
     events.notify = TakeNotification;
     events.paint = [](native::Tag window) { SendMessage(window, WM_PAINT, 0, 0); };
     events.queryEndSession = [](native::Tag window) { return SendMessage(window, WM_QUERYENDSESSION, 0, 0) != 0; };
+    events.endSession = [](native::Tag window, bool ending) { SendMessage(window, WM_ENDSESSION, ending ? TRUE : FALSE, 0); };
     events.showRequest = AnswerShowRequest;
     native::SetEvents(std::move(events));
 }
