@@ -84,7 +84,7 @@ public:
         QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, QGuiApplication::clipboard(),
             [this](QClipboard::Mode mode) {
                 if (mode == QClipboard::Clipboard)
-                    m_listener->Changed({ ++m_current, std::chrono::milliseconds(m_clock.elapsed()) });
+                    m_listener->Changed({ ++m_current, std::chrono::milliseconds(m_clock.elapsed()), kThisProgram });
             });
         m_clock.start();
         return m_current;
@@ -106,6 +106,10 @@ public:
     }
 
 private:
+    // Qt's clipboard hears only of this program's own copies where there
+    // is no native backend.
+    static constexpr std::uint64_t kThisProgram = 1;
+
     EventLoop& m_loop;
     Listener* m_listener = nullptr;
     Ownership m_current = 1;
