@@ -60,9 +60,11 @@ TEST(ClipboardEndToEnd, CopiesFromAnotherProcessAreCaught)
     ProcessEvents(300);
     EXPECT_EQ(window->m_listUrls.GetCount(), 3);
 
-    // The same text copied twice is caught twice.
+    // The same text copied twice is caught twice, the second a separate
+    // copy as a user makes one, not at once.
     e2e::CopyText("ftp://twice.example/file\n");
     ASSERT_TRUE(ListReaches(*window, 4));
+    ProcessEvents(300);
     e2e::CopyText("ftp://twice.example/file\n");
     ASSERT_TRUE(ListReaches(*window, 5));
     EXPECT_THAT(ListEntries(*window), ElementsAre("ftp://twice.example/file", "ftp://twice.example/file",
