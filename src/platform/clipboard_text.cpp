@@ -35,6 +35,17 @@ const TextFormat* FindTextFormat(std::string_view name)
     return nullptr;
 }
 
+const std::string* BestTextName(const std::vector<std::string>& offered)
+{
+    for (const TextFormat& format : kTextFormats) {
+        for (const std::string& name : offered) {
+            if (SameName(format.name, name))
+                return &name;
+        }
+    }
+    return nullptr;
+}
+
 std::string DecodeText(const TextFormat& format, std::string bytes)
 {
     if (format.decoding == TextDecoding::Bytes || std::none_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }))

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace clipboard {
 
@@ -29,6 +30,10 @@ std::span<const TextFormat> TextFormats();
 // The table's entry named `name` (MIME types compare without regard to
 // case), or null when `name` is no text format.
 const TextFormat* FindTextFormat(std::string_view name);
+
+// Of the names an owner offers, the one to ask for the text by (the best
+// format, spelt as offered); null when none is text.
+const std::string* BestTextName(const std::vector<std::string>& offered);
 
 // The program's text from `bytes` that came as `format`.
 std::string DecodeText(const TextFormat& format, std::string bytes);

@@ -226,3 +226,25 @@ TEST(XWaylandClipboard, TheProgramsOwnCopiesAreCaughtAndKeyPressesAddNothing)
     QTest::keyClick(description, Qt::Key_C, Qt::ControlModifier);
     ExpectCountSettlesAt(*window, 2);
 }
+
+// sway passes an X11 program's copy on to Wayland only while an X11 window
+// has the focus; the program watches both clipboards, and a copy that
+// reaches both is one copy.
+TEST(XWaylandClipboard, CopiesOnEitherClipboardAreCaughtOnceEach)
+{
+    REQUIRE_SWAY();
+    MainWindow window;
+    ASSERT_TRUE(WindowShown());
+    OtherWindow other;
+    ASSERT_TRUE(other.Up());
+
+    e2e::CopyText("x11 http://x11.example/\n");
+    ExpectCountSettlesAt(*window, 1);
+    e2e::CopiedBy wayland("wayland http://wayland.example/\n");
+    ExpectCountSettlesAt(*window, 2);
+    ASSERT_TRUE(e2e::Sway()->Focus("Linkweir"));
+    ProcessEvents(300);
+    e2e::CopyText("x11 again http://x11.example/again\n");
+    ExpectCountSettlesAt(*window, 3);
+    EXPECT_THAT(ListEntries(*window), ElementsAre("http://wayland.example/", "http://x11.example/", "http://x11.example/again"));
+}
