@@ -278,11 +278,10 @@ private:
     // A change whose contents have not come yet when a newer one is
     // reported: its owner has lost the clipboard, and a transfer asked for
     // now would bring the newer owner's text, which that one's change passes
-    // on.
+    // on. The clipboard emptying may have come between.
     void DropOvertaken()
     {
-        if (!m_queue.empty() && !m_queue.back().contents)
-            m_queue.pop_back();
+        std::erase_if(m_queue, [](const Pending& pending) { return !pending.contents; });
     }
 
     // A manager's take-over: an owner offering the text last looked at,

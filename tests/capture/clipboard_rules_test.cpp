@@ -141,6 +141,15 @@ TEST_F(ClipboardRules, AnOwnershipBeingReadIsOvertakenOnlyByANewerOne)
     Script().Answer();
     Settle();
     EXPECT_THAT(Entries(), ElementsAre("http://left.example/", "http://second.example/"));
+
+    // The owner leaves while its text is on its way, and a manager takes
+    // the text over at once: that one's text counts, once.
+    Script().Take(Later(Text("http://kept.example/", 1)), 2000ms);
+    Settle();
+    Script().Empty(2001ms);
+    Script().Take(Text("http://kept.example/", 9), 2002ms);
+    Settle();
+    EXPECT_THAT(Entries(), ElementsAre("http://kept.example/", "http://left.example/", "http://second.example/"));
 }
 
 TEST_F(ClipboardRules, OfABurstTheLastIsCaughtEachOwnerAskedOnce)
