@@ -8,7 +8,8 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libxcb
     libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev qt6-wayland)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xfonts-base xauth x11-utils xclip xdotool imagemagick openbox procps
     desktop-file-utils appstream libxml2-utils man-db groff-base librsvg2-bin dpkg-dev file qt6ct
-    sway xwayland wl-clipboard foot weston python3 chromium clang libclang-rt-14-dev)
+    sway xwayland wl-clipboard foot weston python3 chromium clang libclang-rt-14-dev
+    x11-apps parcellite clipit xfce4-clipman copyq)
 # The peers that bench/capture_latency.sh measures the program against.
 BENCH_PACKAGES=(x11-apps copyq)
 

@@ -144,9 +144,9 @@ public:
         m_latest = change.ownership;
         // The clipboard going empty overtakes nothing: what is being read
         // still comes, from an owner that served it and left.
-        if (change.ownership != kNoOwner)
-            DropOvertaken();
         Pending pending { change, std::nullopt };
+        if (change.ownership != kNoOwner)
+            pending.overtook = DropOvertaken();
         if (change.ownership == kNoOwner)
             pending.contents = Contents {};
         else if (m_head)
@@ -174,7 +174,8 @@ private:
     struct Pending {
         Change change;
         std::optional<Contents> contents;
-        bool untimed = false; // found by a fetch, not reported: when it came is not known
+        bool untimed = false;  // found by a fetch, not reported: when it came is not known
+        bool overtook = false; // came while another ownership was being read
     };
 
     void Start()
@@ -263,7 +264,7 @@ private:
             if (next.untimed) {
                 m_previousAt.reset();
                 m_emptiedAt.reset();
-            } else if (ManagerTookOver(next.change, *next.contents))
+            } else if (ManagerTookOver(next.change, *next.contents, next.overtook))
                 continue;
             PassOn(std::move(*next.contents));
         }
@@ -278,10 +279,12 @@ private:
     // A change whose contents have not come yet when a newer one is
     // reported: its owner has lost the clipboard, and a transfer asked for
     // now would bring the newer owner's text, which that one's change passes
-    // on. The clipboard emptying may have come between.
-    void DropOvertaken()
+    // on. The clipboard emptying may have come between. The newer owner
+    // may be a manager that took the copy over at once: what it offers is
+    // then that copy, whatever was looked at before.
+    bool DropOvertaken()
     {
-        std::erase_if(m_queue, [](const Pending& pending) { return !pending.contents; });
+        return std::erase_if(m_queue, [](const Pending& pending) { return !pending.contents; }) > 0;
     }
 
     // A manager's take-over: an owner offering the text last looked at,
@@ -291,8 +294,9 @@ private:
     // recent texts, at once or from a manager; an older one than the last
     // within the put-back time from anyone, since the user copying again
     // copies the last text. The owners caught so are known as managers
-    // from then on.
-    bool ManagerTookOver(const Change& change, const Contents& contents)
+    // from then on. An ownership that overtook one being read offers that
+    // copy, taken over before it could be read: it is no take-over.
+    bool ManagerTookOver(const Change& change, const Contents& contents, bool overtook)
     {
         std::optional<std::chrono::milliseconds> previousAt = std::exchange(m_previousAt, change.at);
         std::uint64_t previousOwner = std::exchange(m_previousOwner, change.owner);
@@ -301,7 +305,7 @@ private:
             return false; // the viewers look, and find nothing
         }
         std::optional<std::chrono::milliseconds> emptiedAt = std::exchange(m_emptiedAt, std::nullopt);
-        if (!contents.text)
+        if (!contents.text || overtook)
             return false;
         TextPrint print = TextPrint::Of(*contents.text);
         // A program copying its own text again is no manager.

@@ -105,6 +105,10 @@ TEST_F(ClipboardRules, ManagersTakingOverOrPuttingBackAreNoNewCopy)
             }, { a, b } },
         { "taken over late by the owner of CLIPBOARD_MANAGER",
             [&](ScriptedClipboard& s) { s.Take(Text(a, 1), 0ms); Settle(); s.Take(Manager(Text(a, 5)), 700ms); }, { a } },
+        { "copied again, the copy overtaken at once by a manager taking it over",
+            [&](ScriptedClipboard& s) {
+                s.Take(Text(a, 1), 0ms); Settle(); s.Take(Later(Text(a, 3)), 500ms); s.Take(Manager(Text(a, 5)), 501ms);
+            }, { a, a } },
         { "a manager offering a new text is a copy",
             [&](ScriptedClipboard& s) { s.Take(Text(a, 1), 0ms); Settle(); s.Take(Manager(Text(b, 5)), 1ms); }, { a, b } },
     };
