@@ -191,6 +191,22 @@ TEST(WaylandClipboard, EntriesKeepTheirBytesAlsoFromALongText)
     EXPECT_THAT(ListEntries(*window), ElementsAre(address));
 }
 
+TEST(WaylandClipboard, APasswordManagersSecretIsNotCaught)
+{
+    REQUIRE_SWAY();
+    MainWindow window;
+    MessageBoxRecorder boxes;
+    {
+        e2e::Process secret({ LINKWEIR_DATA_CONTROL_OWNER, "secret", "Tr1ck@mail.box\nhttps://x.example/?k=Secret1\n" });
+        ProcessEvents(500);
+    }
+    // A copy after it: once that is in, the secret has been looked at.
+    e2e::CopiedBy after("http://after.example/\n");
+    ExpectCountSettlesAt(*window, 1);
+    EXPECT_THAT(ListEntries(*window), ElementsAre("http://after.example/"));
+    EXPECT_THAT(boxes.Texts(), ::testing::IsEmpty());
+}
+
 // A Wayland client may copy only in answer to an input event of the
 // compositor's, and a headless sway has no input devices; an X11 client
 // copies through XWayland without one.
