@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
-#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,6 +24,8 @@ struct TextPrint {
     size_t digest = 0;
 
     static TextPrint Of(std::string_view text) { return { text.size(), std::hash<std::string_view> {}(text) }; }
+    // A text announced that could not be had.
+    static TextPrint Unreadable() { return { std::string_view::npos, 0 }; }
     bool operator==(const TextPrint&) const = default;
 };
 
@@ -142,9 +143,9 @@ public:
         if (SameOwnershipSeen(change))
             return;
         m_latest = change.ownership;
+        Pending pending { change, std::nullopt };
         // The clipboard going empty overtakes nothing: what is being read
         // still comes, from an owner that served it and left.
-        Pending pending { change, std::nullopt };
         if (change.ownership != kNoOwner)
             pending.overtook = DropOvertaken();
         if (change.ownership == kNoOwner)
@@ -231,6 +232,8 @@ private:
     void Remember(const Contents& contents)
     {
         m_known = { contents.ownership, contents.offersText, contents.offersImage, std::nullopt, false };
+        if (contents.offersText && !contents.text)
+            m_lastText = TextPrint::Unreadable();
         if (contents.text) {
             m_lastText = TextPrint::Of(*contents.text);
             m_recentTexts.push_back(*m_lastText);
@@ -264,8 +267,9 @@ private:
             if (next.untimed) {
                 m_previousAt.reset();
                 m_emptiedAt.reset();
-            } else if (ManagerTookOver(next.change, *next.contents, next.overtook))
+            } else if (ManagerTookOver(next.change, *next.contents, next.overtook)) {
                 continue;
+            }
             PassOn(std::move(*next.contents));
         }
     }
@@ -287,15 +291,16 @@ private:
         return std::erase_if(m_queue, [](const Pending& pending) { return !pending.contents; }) > 0;
     }
 
-    // A manager's take-over: an owner offering the text last looked at,
-    // either at once after the change before (from another program than
-    // its owner), or being a manager. And a
-    // manager putting a text back when the clipboard empties: one of the
-    // recent texts, at once or from a manager; an older one than the last
-    // within the put-back time from anyone, since the user copying again
-    // copies the last text. The owners caught so are known as managers
-    // from then on. An ownership that overtook one being read offers that
-    // copy, taken over before it could be read: it is no take-over.
+    // A manager's take-over: another program than the owner before offering
+    // the text last looked at, at once; or a manager offering it again at
+    // any time. A manager putting a text back when the clipboard empties:
+    // the last text at once, or an older one of the recent texts within the
+    // put-back time, since a user copying again soon copies the last text.
+    // A manager's offer of the last text later on is not the change before
+    // the next one: a compositor's bridge passes the user's copying the same
+    // text again on to X11 a moment before Wayland tells of it. An
+    // ownership that overtook one being read offers that copy, taken over
+    // before it could be read: it is no take-over.
     bool ManagerTookOver(const Change& change, const Contents& contents, bool overtook)
     {
         std::optional<std::chrono::milliseconds> previousAt = std::exchange(m_previousAt, change.at);
@@ -305,21 +310,29 @@ private:
             return false; // the viewers look, and find nothing
         }
         std::optional<std::chrono::milliseconds> emptiedAt = std::exchange(m_emptiedAt, std::nullopt);
-        if (!contents.text || overtook)
+        if (!contents.offersText || overtook)
             return false;
-        TextPrint print = TextPrint::Of(*contents.text);
+        // A manager taking over a text that could not be had cannot have it
+        // either: that is no second copy. Once the clipboard has emptied,
+        // another text that cannot be had is another copy.
+        if (!contents.text && emptiedAt)
+            return false;
+        TextPrint print = contents.text ? TextPrint::Of(*contents.text) : TextPrint::Unreadable();
         // A program copying its own text again is no manager.
         bool otherOwner = change.owner == 0 || change.owner != previousOwner;
         bool atOnce = previousAt && change.at - *previousAt <= kAtOnce && otherOwner;
-        bool manager = change.ownerIsManager || (change.owner != 0 && m_managers.contains(change.owner));
         bool last = m_lastText && print == *m_lastText;
-        bool takenOver = last && (atOnce || manager);
-        bool putBack = emptiedAt && change.at - *emptiedAt <= kPutBackTime
-            && std::find(m_recentTexts.begin(), m_recentTexts.end(), print) != m_recentTexts.end() && (!last || manager);
+        if (last && change.ownerIsManager && !atOnce) {
+            m_previousAt = previousAt;
+            m_previousOwner = previousOwner;
+            m_emptiedAt = emptiedAt;
+            return true;
+        }
+        bool takenOver = last && atOnce;
+        bool putBack = emptiedAt && change.at - *emptiedAt <= kPutBackTime && !last
+            && std::find(m_recentTexts.begin(), m_recentTexts.end(), print) != m_recentTexts.end();
         if (!takenOver && !putBack)
             return false;
-        if (change.owner != 0)
-            m_managers.insert(change.owner);
         Remember(contents);
         return true;
     }
@@ -351,7 +364,6 @@ private:
     std::optional<std::chrono::milliseconds> m_previousAt; // the change delivered last
     std::optional<std::chrono::milliseconds> m_emptiedAt;  // when it was the clipboard emptying
     std::uint64_t m_previousOwner = 0;
-    std::set<std::uint64_t> m_managers;
 #ifdef LINKWEIR_TEST_HOOKS
     std::function<std::unique_ptr<Backend>(EventLoop&)> m_make;
 #endif

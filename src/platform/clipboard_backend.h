@@ -45,11 +45,14 @@ struct Change {
     // only the distance between two changes is looked at.
     std::chrono::milliseconds at {};
     // Which program owns the clipboard, as far as the backend can tell: the
-    // same program keeps the same non-zero value; 0 when it cannot tell.
-    // Lets a clipboard manager be known again by what it did before.
+    // same program keeps the same non-zero value while it runs; 0 when the
+    // backend cannot tell. A program copying its text again is no clipboard
+    // manager taking it over.
     std::uint64_t owner = 0;
     // The owner says it is a clipboard manager (on X11 it holds the
-    // CLIPBOARD_MANAGER selection too).
+    // CLIPBOARD_MANAGER selection too), as a compositor's bridge between
+    // X11 and Wayland does, which takes the clipboard again with the same
+    // text whenever the focus moves.
     bool ownerIsManager = false;
 };
 

@@ -1,7 +1,9 @@
 #include "platform/clipboard_pair.h"
 
 #include <array>
+#include <deque>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace clipboard {
@@ -15,8 +17,9 @@ std::chrono::milliseconds Now()
 
 class PairedBackend final : public Backend {
 public:
-    PairedBackend(std::unique_ptr<Backend> first, std::unique_ptr<Backend> second)
-        : m_sides { Side { std::move(first), {}, *this, 0 }, Side { std::move(second), {}, *this, 1 } }
+    PairedBackend(EventLoop& loop, std::unique_ptr<Backend> first, std::unique_ptr<Backend> second)
+        : m_loop(loop)
+        , m_sides { Side { std::move(first), {}, *this, 0 }, Side { std::move(second), {}, *this, 1 } }
     {
     }
 
@@ -40,7 +43,11 @@ public:
         auto found = m_theirs.find(ownership);
         if (found == m_theirs.end())
             return;
-        m_sides[found->second.first].backend->Fetch(found->second.second);
+        size_t side = found->second.first;
+        if (m_fetching && *m_fetching != side)
+            ReleaseHeldSoon(); // the other side's reading is abandoned
+        m_fetching = side;
+        m_sides[side].backend->Fetch(found->second.second);
     }
 
     Contents FetchNow() override
@@ -48,6 +55,8 @@ public:
         Side& side = m_sides[m_lastSide];
         Contents contents = side.backend->FetchNow();
         contents.ownership = contents.ownership == kNoOwner ? kNoOwner : Ours(side.index, contents.ownership);
+        if (m_fetching)
+            ReleaseHeldSoon(); // a reading under way is abandoned
         return contents;
     }
 
@@ -69,6 +78,8 @@ private:
                 return; // of an ownership never reported: nobody waits for it
             contents.ownership = found->second;
             pair.m_listener->Fetched(std::move(contents));
+            if (pair.m_fetching == index)
+                pair.ReleaseHeld();
         }
 
         std::unique_ptr<Backend> backend;
@@ -95,10 +106,44 @@ private:
         return made;
     }
 
+    // While one side's copy is being read, the other side's changes wait:
+    // the compositor passing that copy on makes one, and reading it there
+    // at once would take the one transfer that some owners serve
+    // (wl-copy --paste-once) from the reading under way.
     void SideChanged(size_t side, const Change& change)
     {
         Change ours = change;
         ours.at = Now();
+        if (m_fetching && *m_fetching != side) {
+            m_held.push_back({ side, ours });
+            return;
+        }
+        Tell(side, ours);
+    }
+
+    // From the event loop, as every change is told.
+    void ReleaseHeldSoon()
+    {
+        m_fetching.reset();
+        m_loop.Later(std::chrono::milliseconds(0), [this] {
+            if (!m_fetching)
+                ReleaseHeld();
+        });
+    }
+
+    void ReleaseHeld()
+    {
+        m_fetching.reset();
+        while (!m_held.empty() && !m_fetching) {
+            auto [side, change] = m_held.front();
+            m_held.pop_front();
+            Tell(side, change);
+        }
+    }
+
+    void Tell(size_t side, Change ours)
+    {
+        Change change = ours;
         // Owners of the two sides are two programs however alike their
         // numbers.
         if (ours.owner != 0)
@@ -112,18 +157,21 @@ private:
         m_listener->Changed(ours);
     }
 
+    EventLoop& m_loop;
     std::array<Side, 2> m_sides;
     Listener* m_listener = nullptr;
     std::map<Ownership, std::pair<size_t, Ownership>> m_theirs;
     Ownership m_last = kNoOwner;
     size_t m_lastSide = 0;
+    std::optional<size_t> m_fetching; // the side whose copy is being read
+    std::deque<std::pair<size_t, Change>> m_held;
 };
 
 }
 
-std::unique_ptr<Backend> MakePairedBackend(std::unique_ptr<Backend> first, std::unique_ptr<Backend> second)
+std::unique_ptr<Backend> MakePairedBackend(EventLoop& loop, std::unique_ptr<Backend> first, std::unique_ptr<Backend> second)
 {
-    return std::make_unique<PairedBackend>(std::move(first), std::move(second));
+    return std::make_unique<PairedBackend>(loop, std::move(first), std::move(second));
 }
 
 }

@@ -60,15 +60,15 @@ Copy Text(std::string text, std::uint64_t owner = 0)
     return copy;
 }
 
-Copy Later(Copy copy)
-{
-    copy.answersLater = true;
-    return copy;
-}
-
 Copy Manager(Copy copy)
 {
     copy.manager = true;
+    return copy;
+}
+
+Copy Later(Copy copy)
+{
+    copy.answersLater = true;
     return copy;
 }
 
@@ -98,19 +98,18 @@ TEST_F(ClipboardRules, ManagersTakingOverOrPuttingBackAreNoNewCopy)
                 s.Take(Text(a, 1), 0ms); Settle(); s.Take(Text(b, 2), 1000ms); Settle(); s.Empty(1005ms); Settle();
                 s.Take(Text(a, 9), 1500ms);
             }, { a, b } },
-        { "the last text put back late by an owner known to take texts over",
-            [&](ScriptedClipboard& s) {
-                s.Take(Text(a, 1), 0ms); Settle(); s.Take(Text(a, 9), 1ms); Settle(); s.Take(Text(b, 2), 1000ms); Settle();
-                s.Empty(1005ms); Settle(); s.Take(Text(b, 9), 1500ms);
-            }, { a, b } },
-        { "taken over late by the owner of CLIPBOARD_MANAGER",
+        { "offered again later by the owner of CLIPBOARD_MANAGER (a bridge, as the focus moves)",
             [&](ScriptedClipboard& s) { s.Take(Text(a, 1), 0ms); Settle(); s.Take(Manager(Text(a, 5)), 700ms); }, { a } },
+        { "copied again, passed on by the bridge a moment before",
+            [&](ScriptedClipboard& s) {
+                s.Take(Text(a, 1), 0ms); Settle(); s.Take(Manager(Text(a, 5)), 700ms); Settle(); s.Take(Text(a, 0), 702ms);
+            }, { a, a } },
         { "copied again, the copy overtaken at once by a manager taking it over",
             [&](ScriptedClipboard& s) {
-                s.Take(Text(a, 1), 0ms); Settle(); s.Take(Later(Text(a, 3)), 500ms); s.Take(Manager(Text(a, 5)), 501ms);
+                s.Take(Text(a, 1), 0ms); Settle(); s.Take(Later(Text(a, 3)), 500ms); s.Take(Text(a, 5), 501ms);
             }, { a, a } },
         { "a manager offering a new text is a copy",
-            [&](ScriptedClipboard& s) { s.Take(Text(a, 1), 0ms); Settle(); s.Take(Manager(Text(b, 5)), 1ms); }, { a, b } },
+            [&](ScriptedClipboard& s) { s.Take(Text(a, 1), 0ms); Settle(); s.Take(Text(b, 5), 1ms); }, { a, b } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,6 +219,34 @@ TEST_F(ClipboardRules, ATextFetchedInsideGetClipboardDataIsOneCopy)
     CloseClipboard();
     Settle();
     EXPECT_THAT(Entries(), ElementsAre("http://early.example/"));
+}
+
+}
+
+namespace {
+
+TEST_F(ClipboardRules, ATextThatCannotBeHadTakenOverAtOnceSaysSoOnce)
+{
+    std::vector<std::string> boxes;
+    SetMessageBoxAnswerer([&](const MessageBoxRequest& box) {
+        boxes.push_back(box.text.str());
+        return IDOK;
+    });
+    Copy refusing = Text("http://refused.example/", 1);
+    refusing.refuses = true;
+    Script().Take(refusing, 0ms);
+    Settle();
+    refusing.owner = 9; // a compositor passing it on, no luckier
+    Script().Take(refusing, 2ms);
+    Settle();
+    // Another program's, after the first has gone.
+    Script().Empty(100ms);
+    refusing.owner = 3;
+    Script().Take(refusing, 110ms);
+    Settle();
+    SetMessageBoxAnswerer(nullptr);
+    EXPECT_THAT(boxes, ElementsAre("GetData Failed", "GetData Failed"));
+    EXPECT_THAT(Entries(), IsEmpty());
 }
 
 }

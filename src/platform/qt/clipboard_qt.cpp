@@ -158,7 +158,7 @@ std::unique_ptr<Backend> MakeBackend(EventLoop& loop)
     std::unique_ptr<Backend> wayland = MakeWaylandBackend(loop, whyNotWayland);
     std::unique_ptr<Backend> x11 = MakeX11Backend(loop, ToolkitXcbConnection(), ReadQtClipboard);
     if (wayland && x11)
-        return MakePairedBackend(std::move(x11), std::move(wayland));
+        return MakePairedBackend(loop, std::move(x11), std::move(wayland));
     if (wayland)
         return wayland;
     if (x11)

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 
 using ::testing::ElementsAre;
@@ -189,6 +190,24 @@ TEST(WaylandClipboard, EntriesKeepTheirBytesAlsoFromALongText)
     e2e::CopiedBy copy(text, "text/plain;charset=utf-8");
     ASSERT_TRUE(ListReaches(*window, 1));
     EXPECT_THAT(ListEntries(*window), ElementsAre(address));
+}
+
+// wl-copy --paste-once serves one transfer and quits: the compositor may
+// say the clipboard is empty before the text has come through the pipe.
+TEST(WaylandClipboard, CopiesThatServeOnceAreEachCaught)
+{
+    REQUIRE_SWAY();
+    MainWindow window;
+    e2e::TempDir dir;
+    for (int i = 0; i < 10; ++i) {
+        std::string address = "http://once" + std::to_string(10 + i) + ".example/";
+        std::string path = dir / ("copy" + std::to_string(i));
+        std::ofstream(path, std::ios::binary) << address << "\n";
+        e2e::Process copier({ "sh", "-c", "exec wl-copy --foreground --paste-once <'" + path + "'" });
+        ASSERT_TRUE(ListReaches(*window, i + 1)) << address << " was lost";
+        EXPECT_EQ(copier.Wait(), 0);
+    }
+    ExpectCountSettlesAt(*window, 10);
 }
 
 TEST(WaylandClipboard, APasswordManagersSecretIsNotCaught)
