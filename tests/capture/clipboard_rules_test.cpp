@@ -104,9 +104,10 @@ TEST_F(ClipboardRules, ManagersTakingOverOrPuttingBackAreNoNewCopy)
             [&](ScriptedClipboard& s) {
                 s.Take(Text(a, 1), 0ms); Settle(); s.Take(Manager(Text(a, 5)), 700ms); Settle(); s.Take(Text(a, 0), 702ms);
             }, { a, a } },
-        { "copied again, the copy overtaken at once by a manager taking it over",
+        { "copied again, the copy overtaken at once by xclipboard taking it over",
             [&](ScriptedClipboard& s) {
-                s.Take(Text(a, 1), 0ms); Settle(); s.Take(Later(Text(a, 3)), 500ms); s.Take(Text(a, 5), 501ms);
+                s.Take(Text(a, 1), 0ms); Settle(); s.Take(Manager(Text(a, 5)), 1ms); Settle();
+                s.Take(Later(Text(a, 3)), 500ms); s.Take(Manager(Text(a, 5)), 501ms);
             }, { a, a } },
         { "a manager offering a new text is a copy",
             [&](ScriptedClipboard& s) { s.Take(Text(a, 1), 0ms); Settle(); s.Take(Text(b, 5), 1ms); }, { a, b } },
