@@ -2,28 +2,43 @@
 #include "platform/clipboard_backend.h"
 #include "platform/window.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#ifdef LINKWEIR_TEST_HOOKS
+#include "platform/test_hooks.h"
+#endif
 
 using namespace clipboard;
 
 namespace {
 
-// What the take-over check remembers of a text: enough to recognise it
+// What the take-over rules remember of a text: enough to recognise it
 // again without keeping it.
 struct TextPrint {
     size_t length = 0;
     size_t digest = 0;
 
     static TextPrint Of(std::string_view text) { return { text.size(), std::hash<std::string_view> {}(text) }; }
+    // A text announced that could not be had.
+    static TextPrint Unreadable() { return { std::string_view::npos, 0 }; }
     bool operator==(const TextPrint&) const = default;
 };
 
-// A clipboard manager keeps a copy of what was copied and takes the
-// clipboard over when its owner goes away (the program copied from quits).
-constexpr std::chrono::milliseconds kTakeOverTime { 1000 };
+// A clipboard manager (xclipboard, CopyQ, a compositor's bridge between
+// two clipboards) takes each copy over as soon as it has read it: well
+// within this time, where a user copying the same text again takes longer.
+constexpr std::chrono::milliseconds kAtOnce { 200 };
+// When the clipboard empties (the program copied from quits), a manager
+// puts a text it keeps back within this time; some look only twice a
+// second.
+constexpr std::chrono::milliseconds kPutBackTime { 1000 };
+// The texts a manager may put back: those of the last few copies.
+constexpr size_t kRecentTexts = 16;
 
 constexpr HGLOBAL kTextHandle = 1;
 
@@ -106,8 +121,8 @@ public:
             if (m_read->ownership != known) {
                 // Its change is not reported any more: the viewers hear of
                 // it once the clipboard is closed.
-                m_lostAt.reset();
-                m_queue.push_back({ { m_read->ownership, {} }, *m_read });
+                m_emptiedAt.reset();
+                m_queue.push_back({ { m_read->ownership, {} }, *m_read, true });
                 ScheduleDelivery();
             }
         }
@@ -128,8 +143,11 @@ public:
         if (SameOwnershipSeen(change))
             return;
         m_latest = change.ownership;
-        DropOvertaken();
         Pending pending { change, std::nullopt };
+        // The clipboard going empty overtakes nothing: what is being read
+        // still comes, from an owner that served it and left.
+        if (change.ownership != kNoOwner)
+            pending.overtook = DropOvertaken();
         if (change.ownership == kNoOwner)
             pending.contents = Contents {};
         else if (m_head)
@@ -142,16 +160,23 @@ public:
 
     void Fetched(Contents contents) override
     {
-        if (m_queue.empty() || m_queue.back().contents || m_queue.back().change.ownership != contents.ownership)
+        auto waiting = std::find_if(m_queue.begin(), m_queue.end(), [](const Pending& pending) { return !pending.contents; });
+        if (waiting == m_queue.end() || waiting->change.ownership != contents.ownership)
             return; // abandoned: overtaken, or delivered by a viewer joining
-        m_queue.back().contents = Cut(std::move(contents));
+        waiting->contents = Cut(std::move(contents));
         ScheduleDelivery();
     }
+
+#ifdef LINKWEIR_TEST_HOOKS
+    void UseBackend(std::function<std::unique_ptr<Backend>(EventLoop&)> make) { m_make = std::move(make); }
+#endif
 
 private:
     struct Pending {
         Change change;
         std::optional<Contents> contents;
+        bool untimed = false;  // found by a fetch, not reported: when it came is not known
+        bool overtook = false; // came while another ownership was being read
     };
 
     void Start()
@@ -159,6 +184,13 @@ private:
         if (m_backend)
             return;
         m_loop = &ToolkitEventLoop();
+#ifdef LINKWEIR_TEST_HOOKS
+        if (m_make) {
+            m_backend = m_make(*m_loop);
+            m_latest = m_backend->Start(*this);
+            return;
+        }
+#endif
         m_backend = MakeBackend(*m_loop);
         m_latest = m_backend->Start(*this);
     }
@@ -181,8 +213,13 @@ private:
     }
 
     // The text as the program's text functions see it: up to its first NUL.
+    // A secret is seen as no text at all.
     static Contents Cut(Contents contents)
     {
+        if (contents.secret) {
+            contents.text.reset();
+            contents.offersText = false;
+        }
         if (contents.text) {
             if (size_t nul = contents.text->find('\0'); nul != std::string::npos) {
                 contents.text->resize(nul);
@@ -194,9 +231,15 @@ private:
 
     void Remember(const Contents& contents)
     {
-        m_known = { contents.ownership, contents.offersText, contents.offersImage, std::nullopt };
-        if (contents.text)
+        m_known = { contents.ownership, contents.offersText, contents.offersImage, std::nullopt, false };
+        if (contents.offersText && !contents.text)
+            m_lastText = TextPrint::Unreadable();
+        if (contents.text) {
             m_lastText = TextPrint::Of(*contents.text);
+            m_recentTexts.push_back(*m_lastText);
+            if (m_recentTexts.size() > kRecentTexts)
+                m_recentTexts.pop_front();
+        }
     }
 
     void ScheduleDelivery()
@@ -221,8 +264,12 @@ private:
         while (!m_queue.empty() && m_queue.front().contents) {
             Pending next = std::move(m_queue.front());
             m_queue.pop_front();
-            if (ManagerTookOver(next.change, *next.contents))
+            if (next.untimed) {
+                m_previousAt.reset();
+                m_emptiedAt.reset();
+            } else if (ManagerTookOver(next.change, *next.contents, next.overtook)) {
                 continue;
+            }
             PassOn(std::move(*next.contents));
         }
     }
@@ -236,24 +283,55 @@ private:
     // A change whose contents have not come yet when a newer one is
     // reported: its owner has lost the clipboard, and a transfer asked for
     // now would bring the newer owner's text, which that one's change passes
-    // on.
-    void DropOvertaken()
+    // on. The clipboard emptying may have come between. The newer owner
+    // may be a manager that took the copy over at once: what it offers is
+    // then that copy, whatever was looked at before.
+    bool DropOvertaken()
     {
-        if (!m_queue.empty() && !m_queue.back().contents)
-            m_queue.pop_back();
+        return std::erase_if(m_queue, [](const Pending& pending) { return !pending.contents; }) > 0;
     }
 
-    // An owner that takes over right after the last one went away, offering
-    // the text last read, is a clipboard manager keeping that text.
-    bool ManagerTookOver(const Change& change, const Contents& contents)
+    // A manager's take-over: another program than the owner before offering
+    // the text last looked at, at once; or a manager offering it again at
+    // any time. A manager putting a text back when the clipboard empties:
+    // the last text at once, or an older one of the recent texts within the
+    // put-back time, since a user copying again soon copies the last text.
+    // A manager's offer of the last text later on is not the change before
+    // the next one: a compositor's bridge passes the user's copying the same
+    // text again on to X11 a moment before Wayland tells of it. An
+    // ownership that overtook one being read offers that copy, taken over
+    // before it could be read: it is no take-over.
+    bool ManagerTookOver(const Change& change, const Contents& contents, bool overtook)
     {
+        std::optional<std::chrono::milliseconds> previousAt = std::exchange(m_previousAt, change.at);
+        std::uint64_t previousOwner = std::exchange(m_previousOwner, change.owner);
         if (change.ownership == kNoOwner) {
-            m_lostAt = change.at;
+            m_emptiedAt = change.at;
             return false; // the viewers look, and find nothing
         }
-        std::optional<std::chrono::milliseconds> lostAt = std::exchange(m_lostAt, std::nullopt);
-        if (!lostAt || change.at - *lostAt > kTakeOverTime || !contents.text || !m_lastText
-            || TextPrint::Of(*contents.text) != *m_lastText)
+        std::optional<std::chrono::milliseconds> emptiedAt = std::exchange(m_emptiedAt, std::nullopt);
+        if (!contents.offersText || overtook)
+            return false;
+        // A manager taking over a text that could not be had cannot have it
+        // either: that is no second copy. Once the clipboard has emptied,
+        // another text that cannot be had is another copy.
+        if (!contents.text && emptiedAt)
+            return false;
+        TextPrint print = contents.text ? TextPrint::Of(*contents.text) : TextPrint::Unreadable();
+        // A program copying its own text again is no manager.
+        bool otherOwner = change.owner == 0 || change.owner != previousOwner;
+        bool atOnce = previousAt && change.at - *previousAt <= kAtOnce && otherOwner;
+        bool last = m_lastText && print == *m_lastText;
+        if (last && change.ownerIsManager && !atOnce) {
+            m_previousAt = previousAt;
+            m_previousOwner = previousOwner;
+            m_emptiedAt = emptiedAt;
+            return true;
+        }
+        bool takenOver = last && atOnce;
+        bool putBack = emptiedAt && change.at - *emptiedAt <= kPutBackTime && !last
+            && std::find(m_recentTexts.begin(), m_recentTexts.end(), print) != m_recentTexts.end();
+        if (!takenOver && !putBack)
             return false;
         Remember(contents);
         return true;
@@ -282,16 +360,36 @@ private:
     std::optional<Contents> m_read;      // fetched outside a notification, while open
     Contents m_known;                    // the formats of the ownership looked at last
     std::optional<TextPrint> m_lastText;
-    std::optional<std::chrono::milliseconds> m_lostAt;
+    std::deque<TextPrint> m_recentTexts;
+    std::optional<std::chrono::milliseconds> m_previousAt; // the change delivered last
+    std::optional<std::chrono::milliseconds> m_emptiedAt;  // when it was the clipboard emptying
+    std::uint64_t m_previousOwner = 0;
+#ifdef LINKWEIR_TEST_HOOKS
+    std::function<std::unique_ptr<Backend>(EventLoop&)> m_make;
+#endif
 };
 
-SharedClipboard& Shared()
+SharedClipboard*& SharedPointer()
 {
     static SharedClipboard* clipboard = new SharedClipboard; // outlives every window
-    return *clipboard;
+    return clipboard;
 }
 
+SharedClipboard& Shared() { return *SharedPointer(); }
+
 }
+
+#ifdef LINKWEIR_TEST_HOOKS
+void UseClipboardBackend(std::function<std::unique_ptr<clipboard::Backend>(clipboard::EventLoop&)> make)
+{
+    // Whatever the old clipboard still has scheduled finds it where it was:
+    // it is kept, and a new one made.
+    static auto* retired = new std::vector<SharedClipboard*>;
+    retired->push_back(SharedPointer());
+    SharedPointer() = new SharedClipboard;
+    Shared().UseBackend(std::move(make));
+}
+#endif
 
 HWND SetClipboardViewer(HWND hWnd) { return Shared().Join(hWnd); }
 BOOL ChangeClipboardChain(HWND remove, HWND next) { return Shared().Leave(remove, next); }

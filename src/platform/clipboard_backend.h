@@ -44,6 +44,16 @@ struct Change {
     // When it happened, on the backend's own clock (X server time, say);
     // only the distance between two changes is looked at.
     std::chrono::milliseconds at {};
+    // Which program owns the clipboard, as far as the backend can tell: the
+    // same program keeps the same non-zero value while it runs; 0 when the
+    // backend cannot tell. A program copying its text again is no clipboard
+    // manager taking it over.
+    std::uint64_t owner = 0;
+    // The owner says it is a clipboard manager (on X11 it holds the
+    // CLIPBOARD_MANAGER selection too), as a compositor's bridge between
+    // X11 and Wayland does, which takes the clipboard again with the same
+    // text whenever the focus moves.
+    bool ownerIsManager = false;
 };
 
 // What one ownership offers, learnt once.
@@ -55,6 +65,9 @@ struct Contents {
     // offersText holds means the text was announced but could not be had:
     // the owner refused it, went away during the transfer or never answered.
     std::optional<std::string> text;
+    // The owner marks the copy as a secret (a password manager's): the
+    // shared code hands neither the text nor its format to any viewer.
+    bool secret = false;
 };
 
 // The contents of an ownership that offers nothing, or is over.
@@ -84,8 +97,11 @@ public:
     // ownership current at the start.
     virtual Ownership Start(Listener& listener) = 0;
     // Learns what `ownership` offers and, when that is text, transfers the
-    // text; answers with exactly one Fetched. A Fetch of another ownership,
-    // or a FetchNow, abandons this one, which is then not answered.
+    // text; answers with exactly one Fetched, also when the ownership ends
+    // meanwhile (the clipboard going empty, say: what came is kept). A Fetch
+    // of the ownership already being fetched goes on with that transfer; a
+    // Fetch of another ownership, or a FetchNow, abandons it, and it is then
+    // not answered.
     virtual void Fetch(Ownership ownership) = 0;
     // The contents of whatever owns the clipboard now, waited for, for a
     // caller that needs them before it returns; the answer's `ownership`

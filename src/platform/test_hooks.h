@@ -13,6 +13,7 @@
 #include "platform/interceptor.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -49,3 +50,13 @@ void SetCtl3dReportedVersion(WORD version);
 void ResetCtl3dReportedVersion();
 using Ctl3dCallListener = std::function<void(LPCSTR call)>;
 void SetCtl3dCallListener(Ctl3dCallListener listener);
+
+// From the next viewer joining the chain on, the clipboard is made anew and
+// watched through the backend that `make` returns (a scripted one, say)
+// instead of the desktop's; the viewer chain starts empty. Pass nullptr to
+// go back to the desktop's.
+namespace clipboard {
+class Backend;
+class EventLoop;
+}
+void UseClipboardBackend(std::function<std::unique_ptr<clipboard::Backend>(clipboard::EventLoop&)> make);

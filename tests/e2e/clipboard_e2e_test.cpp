@@ -54,9 +54,11 @@ TEST(ClipboardEndToEnd, CopiesFromAnotherProcessAreCaught)
     ProcessEvents(300);
     EXPECT_EQ(window->m_listUrls.GetCount(), 3);
 
-    // The same text copied twice is caught twice.
+    // The same text copied twice is caught twice, the second a separate
+    // copy as a user makes one, not at once.
     e2e::CopyText("ftp://twice.example/file\n");
     ASSERT_TRUE(ListReaches(*window, 4));
+    ProcessEvents(300);
     e2e::CopyText("ftp://twice.example/file\n");
     ASSERT_TRUE(ListReaches(*window, 5));
     EXPECT_THAT(ListEntries(*window), ElementsAre("ftp://twice.example/file", "ftp://twice.example/file",
@@ -295,4 +297,75 @@ TEST(ClipboardEndToEnd, AClipboardManagerKeepingTheTextIsNoNewCopy)
     // Copying it again is a copy like any other.
     e2e::CopyText("http://kept.example/\n");
     ASSERT_TRUE(ListReaches(*window, 2));
+}
+
+TEST(ClipboardEndToEnd, APasswordManagersSecretIsNotCaught)
+{
+    if (!OnRealX11())
+        GTEST_SKIP() << "needs an X server";
+    e2e::CopyText("nothing to catch\n");
+    MainWindow window;
+    window->m_bBeep = TRUE;
+    CButton beep;
+    beep.Attach(window->GetDlgItemHandle(IDC_BEEP));
+    beep.SetCheck(1);
+    BeepCounter beeps;
+    MessageBoxRecorder boxes;
+    {
+        auto secret = e2e::OwnClipboard({ "--secret", "Tr1ck@mail.box\nhttps://x.example/?k=Secret1\n" });
+        ProcessEvents(500);
+    }
+    // A copy after it: once that is in, the secret has been looked at.
+    e2e::CopyText("http://after.example/\n");
+    ASSERT_TRUE(ListReaches(*window, 1));
+    ProcessEvents(300);
+    EXPECT_THAT(ListEntries(*window), ElementsAre("http://after.example/"));
+    EXPECT_EQ(beeps.Count(), 1);
+    EXPECT_THAT(boxes.Texts(), IsEmpty());
+    beep.Detach();
+}
+
+// A program taking the clipboard many times at once, the last staying: the
+// last is caught, each owner asked once, also one that serves only once.
+TEST(ClipboardEndToEnd, OfABurstOfOwnershipsTheLastIsCaught)
+{
+    if (!OnRealX11())
+        GTEST_SKIP() << "needs an X server";
+    e2e::CopyText("nothing to catch\n");
+    MainWindow window;
+    MessageBoxRecorder boxes;
+    int count = 0;
+    for (bool once : { false, true }) {
+        SCOPED_TRACE(once ? "serving once" : "staying");
+        std::string last = once ? "http://burst.example/once" : "http://burst.example/stays";
+        std::vector<std::string> arguments { "--burst", "20", last };
+        if (once)
+            arguments.insert(arguments.begin(), "--once");
+        auto owner = e2e::OwnClipboard(arguments);
+        ASSERT_TRUE(ListReaches(*window, ++count));
+        ProcessEvents(500);
+        EXPECT_EQ(window->m_listUrls.GetCount(), count);
+        EXPECT_THAT(ListEntries(*window), Contains(last));
+        if (once) {
+            EXPECT_EQ(owner->Wait(), 0);
+        }
+    }
+    EXPECT_THAT(boxes.Texts(), IsEmpty());
+}
+
+TEST(ClipboardEndToEnd, ABigTextFromAnOwnerThatStaysComesWhole)
+{
+    if (!OnRealX11())
+        GTEST_SKIP() << "needs an X server";
+    // xclip answers one request at a time and stays: a request made while
+    // it sends the text in pieces is lost to it.
+    std::string text(1300 * 1024, 'x');
+    text += "\nhttps://big.example/\n";
+    e2e::CopyText("nothing to catch\n");
+    MainWindow window;
+    MessageBoxRecorder boxes;
+    e2e::CopyText(text);
+    ASSERT_TRUE(ListReaches(*window, 1));
+    EXPECT_THAT(ListEntries(*window), ElementsAre("https://big.example/"));
+    EXPECT_THAT(boxes.Texts(), IsEmpty());
 }

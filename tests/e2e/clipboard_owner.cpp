@@ -14,6 +14,10 @@
 //     --pieces N MS   send the text in N pieces (INCR), each MS milliseconds
 //                     after the reader took the one before, as a slow
 //                     connection does
+//     --secret        mark the copy as a password manager does
+//                     (x-kde-passwordManagerHint = secret)
+//     --burst N       take the clipboard N times at once, from N windows;
+//                     all but the last offer TEXT with " #i" added
 //
 // Prints "ready" once it owns the clipboard; quits when it loses it.
 
@@ -77,7 +81,8 @@ int main(int argc, char** argv)
     std::vector<std::string> targetNames;
     bool refuse = false, silent = false, once = false, again = false;
     std::string text, secondText;
-    bool handOver = false, whenUnowned = false;
+    bool handOver = false, whenUnowned = false, secret = false;
+    int burst = 1;
     int pieces = 0;
     std::chrono::milliseconds pieceDelay {};
     for (int i = 1; i < argc; ++i) {
@@ -94,6 +99,10 @@ int main(int argc, char** argv)
             again = true;
         else if (arg == "--when-unowned")
             whenUnowned = true;
+        else if (arg == "--secret")
+            secret = true;
+        else if (arg == "--burst" && i + 1 < argc)
+            burst = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--pieces" && i + 2 < argc)
             pieces = std::max(1, std::atoi(argv[i + 1])), pieceDelay = std::chrono::milliseconds(std::atoi(argv[i + 2])), i += 2;
         else if (arg == "--then" && i + 1 < argc)
@@ -109,6 +118,7 @@ int main(int argc, char** argv)
         return 2;
     xcb_atom_t clipboard = Atom("CLIPBOARD");
     xcb_atom_t targetsAtom = Atom("TARGETS");
+    xcb_atom_t hintAtom = Atom("x-kde-passwordManagerHint");
     std::vector<xcb_atom_t> targets;
     for (const std::string& name : targetNames)
         targets.push_back(Atom(name.c_str()));
@@ -122,7 +132,13 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     xcb_timestamp_t time = ServerTime(first);
-    xcb_set_selection_owner(g_connection, first, clipboard, time);
+    // A burst: earlier windows each hold the clipboard for no time at all.
+    std::vector<xcb_window_t> earlier;
+    for (int i = 1; i < burst; ++i) {
+        earlier.push_back(MakeWindow());
+        xcb_set_selection_owner(g_connection, earlier.back(), clipboard, XCB_CURRENT_TIME);
+    }
+    xcb_set_selection_owner(g_connection, first, clipboard, burst > 1 ? XCB_CURRENT_TIME : time);
     if (handOver)
         xcb_set_selection_owner(g_connection, second, clipboard, XCB_CURRENT_TIME);
     if (SelectionOwner(clipboard) != (handOver ? second : first))
@@ -176,10 +192,17 @@ int main(int argc, char** argv)
         if (request->target == targetsAtom) {
             std::vector<xcb_atom_t> offered { targetsAtom };
             offered.insert(offered.end(), targets.begin(), targets.end());
+            if (secret)
+                offered.push_back(hintAtom);
             xcb_change_property(g_connection, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_ATOM, 32,
                 static_cast<uint32_t>(offered.size()), offered.data());
+        } else if (secret && request->target == hintAtom) {
+            xcb_change_property(g_connection, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_STRING, 8, 6, "secret");
         } else if (std::find(targets.begin(), targets.end(), request->target) != targets.end() && !refuse && !silent) {
-            const std::string& bytes = request->owner == second && handOver ? secondText : text;
+            std::string bytes = request->owner == second && handOver ? secondText : text;
+            auto early = std::find(earlier.begin(), earlier.end(), request->owner);
+            if (early != earlier.end())
+                bytes += " #" + std::to_string(early - earlier.begin() + 1);
             if (pieces > 0) {
                 uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
                 xcb_change_window_attributes(g_connection, request->requestor, XCB_CW_EVENT_MASK, &mask);

@@ -3,6 +3,7 @@
 // one applies (the offscreen platform of the tests, for one).
 
 #include "platform/clipboard_backend.h"
+#include "platform/clipboard_pair.h"
 #include "platform/complaints.h"
 #include "platform/wayland/wayland_clipboard.h"
 #include "platform/x11/x11_clipboard.h"
@@ -84,7 +85,7 @@ public:
         QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, QGuiApplication::clipboard(),
             [this](QClipboard::Mode mode) {
                 if (mode == QClipboard::Clipboard)
-                    m_listener->Changed({ ++m_current, std::chrono::milliseconds(m_clock.elapsed()) });
+                    m_listener->Changed({ ++m_current, std::chrono::milliseconds(m_clock.elapsed()), kThisProgram });
             });
         m_clock.start();
         return m_current;
@@ -106,6 +107,10 @@ public:
     }
 
 private:
+    // Qt's clipboard hears only of this program's own copies where there
+    // is no native backend.
+    static constexpr std::uint64_t kThisProgram = 1;
+
     EventLoop& m_loop;
     Listener* m_listener = nullptr;
     Ownership m_current = 1;
@@ -141,17 +146,23 @@ std::unique_ptr<Backend> MakeBackend(EventLoop& loop)
     // data-control protocol, wherever the window is; Qt's own clipboard
     // there hears only of copies made while the window has the focus, and
     // of the same one again at every focus change. Without the protocol,
-    // XWayland's bridge to X11 still hears of them all.
+    // XWayland's bridge to X11 still hears of them all. With both, both are
+    // watched: some compositors do not pass X11 programs' copies on to
+    // Wayland while a Wayland window has the focus.
     QString platform = QGuiApplication::platformName();
     bool onX11 = platform == QLatin1String("xcb");
     bool onWayland = platform.startsWith(QLatin1String("wayland"));
     if (!onX11 && !onWayland)
         return std::make_unique<QtClipboardBackend>(loop);
     std::string whyNotWayland;
-    if (auto backend = MakeWaylandBackend(loop, whyNotWayland))
-        return backend;
-    if (auto backend = MakeX11Backend(loop, ToolkitXcbConnection(), ReadQtClipboard))
-        return backend;
+    std::unique_ptr<Backend> wayland = MakeWaylandBackend(loop, whyNotWayland);
+    std::unique_ptr<Backend> x11 = MakeX11Backend(loop, ToolkitXcbConnection(), ReadQtClipboard);
+    if (wayland && x11)
+        return MakePairedBackend(loop, std::move(x11), std::move(wayland));
+    if (wayland)
+        return wayland;
+    if (x11)
+        return x11;
     if (onX11)
         return std::make_unique<QtClipboardBackend>(loop);
     const char* display = std::getenv("DISPLAY");

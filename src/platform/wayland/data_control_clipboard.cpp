@@ -97,8 +97,6 @@ public:
         return ends[0];
     }
 
-    const char* ProtocolName() const override { return P::kName; }
-
 private:
     struct Offer {
         typename P::Offer* offer;
@@ -228,23 +226,6 @@ std::unique_ptr<DataControlClipboard> DataControlClipboard::Connect(std::string&
     if (!clipboard)
         why = "the Wayland compositor closed the connection";
     return clipboard;
-}
-
-std::optional<std::string> DataControlClipboard::TextType(const std::vector<std::string>& offered)
-{
-    // UTF-8 first; the legacy X11 names are what XWayland's programs offer.
-    static const char* const kPreferred[] = { "text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT", "STRING" };
-    auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return text;
-    };
-    for (const char* wanted : kPreferred) {
-        for (const std::string& type : offered) {
-            if (lower(type) == lower(wanted))
-                return type;
-        }
-    }
-    return std::nullopt;
 }
 
 }

@@ -46,11 +46,6 @@ public:
     // pipe; returns the pipe's read end (non-blocking), or -1.
     virtual int Receive(const std::string& type) = 0;
 
-    // The type to read text as, the best first; none when no text is offered.
-    static std::optional<std::string> TextType(const std::vector<std::string>& offered);
-
-    virtual const char* ProtocolName() const = 0;
-
 protected:
     DataControlClipboard() = default;
     void SelectionChanged(bool held, std::vector<std::string> types)

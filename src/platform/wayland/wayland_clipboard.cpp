@@ -1,10 +1,13 @@
 #include "platform/wayland/wayland_clipboard.h"
 #include "platform/wayland/data_control_clipboard.h"
+#include "platform/clipboard_reports.h"
+#include "platform/clipboard_text.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace clipboard {
 namespace {
@@ -22,6 +25,7 @@ public:
     WaylandClipboard(EventLoop& loop, std::unique_ptr<wayland::DataControlClipboard> clipboard)
         : m_loop(loop)
         , m_clipboard(std::move(clipboard))
+        , m_reports(loop)
     {
     }
 
@@ -35,7 +39,8 @@ public:
     Ownership Start(Listener& listener) override
     {
         m_listener = &listener;
-        m_clipboard->OnSelectionChanged([this] { Tell({ Change { Current(), Now() }, std::nullopt }); });
+        m_reports.SetListener(listener);
+        m_clipboard->OnSelectionChanged([this] { m_reports.Changed({ Current(), Now() }); });
         m_loop.Watch(m_clipboard->Fd(), [this] {
             if (!m_clipboard->Dispatch()) {
                 // The compositor is gone or took the clipboard back: there
@@ -48,16 +53,14 @@ public:
 
     void Fetch(Ownership ownership) override
     {
+        if (m_transfer && m_transfer->contents.ownership == ownership)
+            return; // its text is on its way already
         Begin(ownership);
         if (!m_transfer) {
-            Tell({ std::nullopt, Offered(ownership) });
+            m_reports.Fetched(Offered(ownership));
             return;
         }
-        m_loop.Watch(m_transfer->fd, [this] {
-            if (Progress progress = Read(); progress != Progress::More)
-                Finish(progress);
-        });
-        m_transfer->watched = true;
+        WatchTransfer();
         ScheduleTimeout();
     }
 
@@ -66,7 +69,7 @@ public:
         // Whatever the compositor has not told yet comes first; the changes
         // up to now are then no news.
         m_clipboard->Roundtrip();
-        std::erase_if(m_reports, [](const Report& report) { return report.change.has_value(); });
+        m_reports.ForgetChanges();
         Ownership ownership = Current();
         Begin(ownership);
         if (!m_transfer)
@@ -78,7 +81,7 @@ public:
             if (ready == 0)
                 progress = Progress::Failed;
             else if (ready > 0)
-                progress = Read();
+                progress = Advance();
             else if (errno != EINTR)
                 progress = Progress::Failed;
         }
@@ -90,15 +93,12 @@ public:
 private:
     enum class Progress { More, Done, Failed };
 
-    // A change or the answer to a Fetch, on its way to the listener.
-    struct Report {
-        std::optional<Change> change;
-        std::optional<Contents> answer;
-    };
-
     struct Transfer {
         unsigned number = 0;
         Contents contents; // what is known so far
+        std::string textType;
+        const TextFormat* format = nullptr;
+        bool readingHint = false; // a password manager's hint comes first
         int fd = -1;
         std::string received;
         std::chrono::steady_clock::time_point lastHeard = std::chrono::steady_clock::now();
@@ -114,9 +114,8 @@ private:
         if (ownership == kNoOwner || ownership != Current())
             return contents; // over: nothing to be had from it any more
         const std::vector<std::string>& types = m_clipboard->OfferedTypes();
-        contents.offersText = wayland::DataControlClipboard::TextType(types).has_value();
-        for (const std::string& type : types)
-            contents.offersImage = contents.offersImage || type.rfind("image/", 0) == 0;
+        contents.offersText = BestTextName(types) != nullptr;
+        contents.offersImage = std::any_of(types.begin(), types.end(), [](const std::string& type) { return IsImageFormat(type); });
         return contents;
     }
 
@@ -126,13 +125,54 @@ private:
         Contents contents = Offered(ownership);
         if (!contents.offersText)
             return;
-        int fd = m_clipboard->Receive(*wayland::DataControlClipboard::TextType(m_clipboard->OfferedTypes()));
+        const std::vector<std::string>& types = m_clipboard->OfferedTypes();
+        std::string textType = *BestTextName(types);
+        bool hinted = std::find(types.begin(), types.end(), kSecretHintFormat) != types.end();
+        int fd = m_clipboard->Receive(hinted ? std::string(kSecretHintFormat) : textType);
         if (fd < 0)
             return; // announced, and not to be had
         m_transfer = std::make_unique<Transfer>();
         m_transfer->number = ++m_transfers;
         m_transfer->contents = std::move(contents);
+        m_transfer->textType = textType;
+        m_transfer->format = FindTextFormat(textType);
+        m_transfer->readingHint = hinted;
         m_transfer->fd = fd;
+    }
+
+    void WatchTransfer()
+    {
+        m_loop.Watch(m_transfer->fd, [this] {
+            if (Progress progress = Advance(); progress != Progress::More)
+                Finish(progress);
+        });
+        m_transfer->watched = true;
+    }
+
+    // Reads what has come; once the hint is whole, it tells whether the
+    // text is a secret, which is then not read at all.
+    Progress Advance()
+    {
+        Progress progress = Read();
+        if (progress == Progress::More || !m_transfer->readingHint)
+            return progress;
+        bool secret = progress == Progress::Done && HintMeansSecret(m_transfer->received);
+        m_transfer->received.clear();
+        m_transfer->readingHint = false;
+        if (secret) {
+            m_transfer->contents.secret = true;
+            return Progress::Failed;
+        }
+        bool watched = std::exchange(m_transfer->watched, false);
+        if (watched)
+            m_loop.Unwatch(m_transfer->fd);
+        close(m_transfer->fd);
+        m_transfer->fd = m_clipboard->Receive(m_transfer->textType);
+        if (m_transfer->fd < 0)
+            return Progress::Failed;
+        if (watched)
+            WatchTransfer();
+        return Progress::More;
     }
 
     Progress Read()
@@ -157,10 +197,12 @@ private:
     Contents Outcome(Progress progress)
     {
         Contents contents = m_transfer->contents;
+        if (contents.secret)
+            return contents;
         // An owner that closes the pipe without sending a byte has refused,
         // as one that never writes has; there is no other way to refuse.
         if (progress == Progress::Done && !m_transfer->received.empty()) {
-            contents.text = std::move(m_transfer->received);
+            contents.text = DecodeText(*m_transfer->format, std::move(m_transfer->received));
             return contents;
         }
         // An owner that went away or was replaced meanwhile has nothing to
@@ -176,7 +218,7 @@ private:
     {
         Contents contents = Outcome(progress);
         Abandon();
-        Tell({ std::nullopt, std::move(contents) });
+        m_reports.Fetched(std::move(contents));
     }
 
     // The time counts from the last byte that came, so a long text sent
@@ -204,34 +246,12 @@ private:
         m_transfer.reset();
     }
 
-    // Changes and answers reach the listener from the event loop, in the
-    // order they came about, never from inside a call to the backend.
-    void Tell(Report report)
-    {
-        m_reports.push_back(std::move(report));
-        if (m_reportScheduled)
-            return;
-        m_reportScheduled = true;
-        m_loop.Later(std::chrono::milliseconds(0), [this] {
-            m_reportScheduled = false;
-            while (!m_reports.empty()) {
-                Report next = std::move(m_reports.front());
-                m_reports.pop_front();
-                if (next.change)
-                    m_listener->Changed(*next.change);
-                else
-                    m_listener->Fetched(std::move(*next.answer));
-            }
-        });
-    }
-
     EventLoop& m_loop;
     std::unique_ptr<wayland::DataControlClipboard> m_clipboard;
+    Reports m_reports;
     Listener* m_listener = nullptr;
     std::unique_ptr<Transfer> m_transfer;
     unsigned m_transfers = 0; // transfers begun, to tell a timeout's own from a later one
-    std::deque<Report> m_reports;
-    bool m_reportScheduled = false;
 };
 
 }

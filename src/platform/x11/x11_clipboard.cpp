@@ -1,4 +1,5 @@
 #include "platform/x11/x11_clipboard.h"
+#include "platform/x11/x11_transfer.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -6,7 +7,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -25,63 +25,6 @@ struct Freed {
 template<typename Reply>
 using ReplyPtr = std::unique_ptr<Reply, Freed<Reply>>;
 using EventPtr = std::unique_ptr<xcb_generic_event_t, Freed<xcb_generic_event_t>>;
-
-enum class Part { Waiting, Had, Failed };
-
-// The forms of text asked for, best first. UTF8_STRING and the MIME form
-// come as the owner's bytes; STRING is Latin-1 by convention and is turned
-// into UTF-8 like all the program's text.
-struct TextTargets {
-    xcb_atom_t utf8 = XCB_NONE;
-    xcb_atom_t mimeUtf8 = XCB_NONE;
-    xcb_atom_t text = XCB_NONE;
-    xcb_atom_t mimePlain = XCB_NONE;
-
-    std::array<xcb_atom_t, 5> InPreferredOrder() const { return { utf8, mimeUtf8, XCB_ATOM_STRING, text, mimePlain }; }
-    bool IsText(xcb_atom_t target) const
-    {
-        auto order = InPreferredOrder();
-        return target != XCB_NONE && std::find(order.begin(), order.end(), target) != order.end();
-    }
-
-    static std::string ToProgramText(xcb_atom_t type, std::string bytes)
-    {
-        if (type != XCB_ATOM_STRING || std::none_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }))
-            return bytes;
-        std::string utf8;
-        utf8.reserve(bytes.size() * 2);
-        for (unsigned char c : bytes) {
-            if (c < 0x80) {
-                utf8 += static_cast<char>(c);
-            } else {
-                utf8 += static_cast<char>(0xC0 | (c >> 6));
-                utf8 += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
-        return utf8;
-    }
-};
-
-// One ownership's contents on their way: its targets and its text, asked
-// for together so that a one-transfer owner is asked for the text once.
-// Each transfer has windows of its own, so nothing an abandoned one still
-// sends can reach a later one; and the text has its own window because some
-// owners (xclip) take any property deleted on it for the next piece's cue.
-struct Transfer {
-    Ownership ownership = kNoOwner;
-    xcb_timestamp_t time = XCB_CURRENT_TIME;
-    xcb_window_t targetsWindow = XCB_NONE;
-    xcb_window_t textWindow = XCB_NONE;
-    Part targetsPart = Part::Waiting;
-    std::vector<xcb_atom_t> targets;
-    Part textPart = Part::Waiting;
-    xcb_atom_t textTarget = XCB_NONE;
-    std::vector<xcb_atom_t> tried;
-    bool incremental = false;
-    xcb_atom_t textType = XCB_NONE;
-    std::string text;
-    unsigned deadline = 0; // which of the timeouts scheduled counts
-};
 
 class X11Clipboard final : public Backend {
 public:
@@ -106,17 +49,22 @@ public:
 
     bool Prepare()
     {
-        const char* names[] = { "CLIPBOARD", "TARGETS", "INCR", "LINKWEIR_TARGETS", "LINKWEIR_TEXT", "UTF8_STRING",
-            "text/plain;charset=utf-8", "TEXT", "text/plain" };
+        std::vector<const char*> names { "CLIPBOARD", "TARGETS", "INCR", "LINKWEIR_TARGETS", "LINKWEIR_TEXT",
+            "CLIPBOARD_MANAGER", kSecretHintFormat.data() };
+        for (const TextFormat& format : TextFormats())
+            names.push_back(format.name);
         std::vector<xcb_atom_t> atoms = Intern(names);
         if (atoms.empty())
             return false;
-        m_clipboard = atoms[0];
-        m_targets = atoms[1];
-        m_incr = atoms[2];
-        m_targetsProperty = atoms[3];
-        m_textProperty = atoms[4];
-        m_textTargets = { atoms[5], atoms[6], atoms[7], atoms[8] };
+        m_atoms.clipboard = m_clipboard = atoms[0];
+        m_atoms.targets = atoms[1];
+        m_atoms.incr = atoms[2];
+        m_atoms.targetsProperty = atoms[3];
+        m_atoms.textProperty = atoms[4];
+        m_clipboardManager = atoms[5];
+        m_atoms.secretHint = atoms[6];
+        m_atoms.textFormats.assign(atoms.begin() + 7, atoms.end());
+        m_clientMask = xcb_get_setup(m_connection)->resource_id_mask;
 
         const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
         if (!xfixes || !xfixes->present)
@@ -146,6 +94,8 @@ public:
 
     void Fetch(Ownership ownership) override
     {
+        if (m_transfer && m_transfer->ownership() == ownership)
+            return; // its text is on its way already
         Begin(ownership);
         if (!m_transfer) {
             m_loop.Later(std::chrono::milliseconds(0), [this, ownership] { m_listener->Fetched(NothingOf(ownership)); });
@@ -178,7 +128,7 @@ public:
             while (EventPtr event { xcb_poll_for_event(m_connection) }) {
                 if (IsChange(*event)) {
                     if (IsNews(*event) && ChangeOf(*event) != ownership)
-                        EndWithWhatCame();
+                        EndWithWhatCame(ChangeOf(*event) == kNoOwner);
                     m_held.push_back(std::move(event));
                 } else {
                     HandleTransferEvent(*event);
@@ -323,9 +273,58 @@ private:
         } else if (ownership != m_current) {
             m_current = NewOwnership(notify.owner, notify.selection_timestamp);
         }
-        if (m_transfer && m_transfer->ownership != m_current)
-            EndWithWhatCame();
-        m_listener->Changed({ m_current, std::chrono::milliseconds(notify.timestamp) });
+        if (m_transfer && m_transfer->ownership() != m_current) {
+            if (int32_t(event.full_sequence - m_transfer->FirstRequest()) < 0) {
+                // The server passed the request on after this change: the
+                // new owner answers it, so it is not asked again.
+                if (m_current != kNoOwner)
+                    m_transfer->BelongsTo(m_current);
+            } else {
+                EndWithWhatCame(m_current == kNoOwner);
+            }
+        }
+        Change change { m_current, std::chrono::milliseconds(notify.timestamp) };
+        if (m_current != kNoOwner) {
+            if (!IsToolkitWindow(notify.owner))
+                WatchOwner(notify.owner);
+            change.owner = ClientOf(notify.owner);
+            change.ownerIsManager = change.owner == ClientOf(OwnerOf(m_clipboardManager));
+        }
+        m_listener->Changed(change);
+    }
+
+    // Which program owns `window`: every window a client makes has its
+    // resource base. The server gives a base that is free again to the next
+    // client, so a base counts afresh once a window of it was destroyed.
+    // 0 for none.
+    std::uint64_t ClientOf(xcb_window_t window) const
+    {
+        if (window == XCB_NONE)
+            return 0;
+        uint32_t base = window & ~m_clientMask;
+        auto found = m_clientGenerations.find(base);
+        uint64_t generation = found == m_clientGenerations.end() ? 0 : found->second;
+        return (generation << 32 | base) + 1;
+    }
+
+    // Hears when the owner's window goes, which its program's going does.
+    void WatchOwner(xcb_window_t window)
+    {
+        uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+    }
+
+    void OwnerWindowDestroyed(const xcb_generic_event_t& event)
+    {
+        const auto& notify = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+        ++m_clientGenerations[notify.window & ~m_clientMask];
+    }
+
+    xcb_window_t OwnerOf(xcb_atom_t selection)
+    {
+        ReplyPtr<xcb_get_selection_owner_reply_t> reply(
+            xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, selection), nullptr));
+        return reply ? reply->owner : XCB_NONE;
     }
 
     void Begin(Ownership ownership)
@@ -333,17 +332,8 @@ private:
         Abandon();
         if (ownership == kNoOwner || ownership != m_current)
             return;
-        m_transfer.emplace();
-        Transfer& transfer = *m_transfer;
-        transfer.ownership = ownership;
-        transfer.time = m_currentTime;
-        transfer.targetsWindow = std::exchange(m_spareTargetsWindow, XCB_NONE);
-        transfer.textWindow = std::exchange(m_spareTextWindow, XCB_NONE);
-        // The text first: an owner that serves one transfer may quit after
-        // it, and the copier waits the least.
-        AskForText(m_textTargets.utf8);
-        xcb_convert_selection(m_connection, transfer.targetsWindow, m_clipboard, m_targets, m_targetsProperty, transfer.time);
-        xcb_flush(m_connection);
+        m_transfer = std::make_unique<X11Transfer>(m_connection, m_atoms, ownership, std::exchange(m_spareTargetsWindow, XCB_NONE),
+            std::exchange(m_spareTextWindow, XCB_NONE));
         MakeSpareWindows(); // for the next copy, made while the owner answers this one
     }
 
@@ -353,208 +343,64 @@ private:
         m_spareTextWindow = MakeWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
     }
 
-    void AskForText(xcb_atom_t target)
+    // The ownership is over. A text that came whole is kept (a one-transfer
+    // owner quits without answering for its targets). Else, when the owner
+    // went away, the answer is that nothing can be had; when a newer owner
+    // took over, that one's change asks afresh.
+    void EndWithWhatCame(bool ownerGone)
     {
-        Transfer& transfer = *m_transfer;
-        transfer.textTarget = target;
-        transfer.tried.push_back(target);
-        xcb_convert_selection(m_connection, transfer.textWindow, m_clipboard, target, m_textProperty, transfer.time);
-    }
-
-    // The owner is gone. A text that came whole is kept (a one-transfer
-    // owner quits without answering for its targets); else there is nothing
-    // to read.
-    void EndWithWhatCame()
-    {
-        if (m_transfer->textPart == Part::Had) {
-            if (m_transfer->targetsPart == Part::Waiting)
-                m_transfer->targetsPart = Part::Failed;
+        if (m_transfer->HasText() || ownerGone) {
+            m_transfer->GiveUp();
             Finish();
         } else {
             Abandon();
         }
     }
 
-    void Abandon()
-    {
-        if (!m_transfer)
-            return;
-        xcb_destroy_window(m_connection, m_transfer->targetsWindow);
-        xcb_destroy_window(m_connection, m_transfer->textWindow);
-        xcb_flush(m_connection);
-        m_transfer.reset();
-    }
+    void Abandon() { m_transfer.reset(); }
 
     void ScheduleTimeout()
     {
-        unsigned deadline = m_transfer->deadline = ++m_deadlines;
+        unsigned deadline = ++m_deadlines;
+        m_deadline = deadline;
         m_loop.Later(kTransferTimeout, [this, deadline] {
-            if (m_transfer && m_transfer->deadline == deadline)
+            if (m_transfer && m_deadline == deadline)
                 TimeOut();
         });
     }
 
     void TimeOut()
     {
-        if (m_transfer->targetsPart == Part::Waiting)
-            m_transfer->targetsPart = Part::Failed;
-        if (m_transfer->textPart == Part::Waiting)
-            m_transfer->textPart = Part::Failed;
+        m_transfer->GiveUp();
         Finish();
     }
 
+    // Each answer and each piece of a text sent in pieces starts the wait
+    // for the owner again.
     void HandleTransferEvent(const xcb_generic_event_t& event)
     {
+        if ((event.response_type & 0x7F) == XCB_DESTROY_NOTIFY)
+            return OwnerWindowDestroyed(event);
         if (!m_transfer)
             return;
-        switch (event.response_type & 0x7F) {
-        case XCB_SELECTION_NOTIFY: {
-            const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
-            if (notify.requestor == m_transfer->targetsWindow && notify.target == m_targets)
-                TargetsArrived(notify.property != XCB_NONE);
-            else if (notify.requestor == m_transfer->textWindow && notify.target == m_transfer->textTarget && m_transfer->textPart == Part::Waiting && !m_transfer->incremental)
-                TextArrived(notify.property != XCB_NONE);
+        switch (m_transfer->Handle(event)) {
+        case X11Transfer::Step::Waiting:
             break;
-        }
-        case XCB_PROPERTY_NOTIFY: {
-            const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-            if (notify.window == m_transfer->textWindow && notify.atom == m_textProperty
-                && notify.state == XCB_PROPERTY_NEW_VALUE && m_transfer->incremental)
-                ChunkArrived();
+        case X11Transfer::Step::Progressed:
+            if (m_waiting)
+                ++m_deadlines;
+            else
+                ScheduleTimeout();
             break;
-        }
-        default:
-            break;
-        }
-    }
-
-    // Reads a property whole and deletes it, which for an incremental
-    // transfer asks the owner for the next piece.
-    bool TakeProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t& type, std::string& bytes)
-    {
-        uint32_t offset = 0;
-        while (true) {
-            ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection,
-                xcb_get_property(m_connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, 0x1FFFFFFF),
-                nullptr));
-            if (!reply)
-                return false;
-            type = reply->type;
-            int length = xcb_get_property_value_length(reply.get());
-            bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), static_cast<size_t>(length));
-            if (reply->bytes_after == 0)
-                return true;
-            offset += static_cast<uint32_t>(length) / 4;
-        }
-    }
-
-    void TargetsArrived(bool answered)
-    {
-        Transfer& transfer = *m_transfer;
-        if (transfer.targetsPart != Part::Waiting)
-            return;
-        xcb_atom_t type = XCB_NONE;
-        std::string bytes;
-        transfer.targetsPart = Part::Failed;
-        if (answered && TakeProperty(transfer.targetsWindow, m_targetsProperty, type, bytes) && type == XCB_ATOM_ATOM) {
-            transfer.targets.resize(bytes.size() / sizeof(xcb_atom_t));
-            std::memcpy(transfer.targets.data(), bytes.data(), transfer.targets.size() * sizeof(xcb_atom_t));
-            transfer.targetsPart = Part::Had;
-        }
-        if (transfer.textPart == Part::Failed)
-            return TryAnotherText();
-        MaybeFinish();
-    }
-
-    void TextArrived(bool answered)
-    {
-        Transfer& transfer = *m_transfer;
-        xcb_atom_t type = XCB_NONE;
-        std::string bytes;
-        if (!answered || !TakeProperty(transfer.textWindow, m_textProperty, type, bytes)) {
-            transfer.textPart = Part::Failed;
-            return TryAnotherText();
-        }
-        if (type == m_incr) {
-            // The owner sends the text in pieces, each when the last is taken.
-            transfer.incremental = true;
-            if (bytes.size() >= 4) {
-                uint32_t size = 0;
-                std::memcpy(&size, bytes.data(), 4);
-                transfer.text.reserve(size);
-            }
-            ScheduleTimeout();
-            return;
-        }
-        transfer.text = TextTargets::ToProgramText(type, std::move(bytes));
-        transfer.textPart = Part::Had;
-        MaybeFinish();
-    }
-
-    void ChunkArrived()
-    {
-        Transfer& transfer = *m_transfer;
-        xcb_atom_t type = XCB_NONE;
-        std::string bytes;
-        if (!TakeProperty(transfer.textWindow, m_textProperty, type, bytes)) {
-            transfer.textPart = Part::Failed;
-            return MaybeFinish();
-        }
-        // A piece written in several steps is announced once per step, and
-        // the first read took it whole; the end is an empty piece that
-        // exists, not a missing one.
-        if (type == XCB_NONE)
-            return;
-        if (!bytes.empty()) {
-            transfer.text += bytes;
-            transfer.textType = type;
-            ScheduleTimeout();
-            return;
-        }
-        transfer.text = TextTargets::ToProgramText(transfer.textType, std::move(transfer.text));
-        transfer.textPart = Part::Had;
-        MaybeFinish();
-    }
-
-    // After a refusal: the next text target the owner names, if any.
-    void TryAnotherText()
-    {
-        Transfer& transfer = *m_transfer;
-        if (transfer.targetsPart == Part::Waiting)
-            return; // the targets tell what else to ask for
-        if (transfer.targetsPart == Part::Had) {
-            for (xcb_atom_t target : m_textTargets.InPreferredOrder()) {
-                bool offered = std::find(transfer.targets.begin(), transfer.targets.end(), target) != transfer.targets.end();
-                bool tried = std::find(transfer.tried.begin(), transfer.tried.end(), target) != transfer.tried.end();
-                if (offered && !tried) {
-                    transfer.textPart = Part::Waiting;
-                    AskForText(target);
-                    xcb_flush(m_connection);
-                    return;
-                }
-            }
-        }
-        MaybeFinish();
-    }
-
-    void MaybeFinish()
-    {
-        if (m_transfer->targetsPart != Part::Waiting && m_transfer->textPart != Part::Waiting)
+        case X11Transfer::Step::Done:
             Finish();
+            break;
+        }
     }
 
     void Finish()
     {
-        Transfer& transfer = *m_transfer;
-        Contents contents = NothingOf(transfer.ownership);
-        if (transfer.textPart == Part::Had)
-            contents.text = std::move(transfer.text);
-        contents.offersText = contents.text.has_value();
-        for (xcb_atom_t target : transfer.targets) {
-            if (m_textTargets.IsText(target))
-                contents.offersText = true;
-        }
-        contents.offersImage = OffersImage(transfer.targets);
+        Contents contents = m_transfer->Result([this](xcb_atom_t target) { return NameOf(target); });
         Abandon();
         Answer(std::move(contents));
     }
@@ -567,26 +413,15 @@ private:
             m_listener->Fetched(std::move(contents));
     }
 
-    bool OffersImage(const std::vector<xcb_atom_t>& targets)
+    const std::string& NameOf(xcb_atom_t atom)
     {
-        std::vector<xcb_atom_t> unnamed;
-        for (xcb_atom_t target : targets) {
-            if (target != XCB_NONE && !m_atomNames.contains(target))
-                unnamed.push_back(target);
-        }
-        std::vector<xcb_get_atom_name_cookie_t> cookies;
-        for (xcb_atom_t atom : unnamed)
-            cookies.push_back(xcb_get_atom_name(m_connection, atom));
-        for (size_t i = 0; i < unnamed.size(); ++i) {
-            ReplyPtr<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(m_connection, cookies[i], nullptr));
-            m_atomNames[unnamed[i]] = reply ? std::string(xcb_get_atom_name_name(reply.get()),
-                                                  static_cast<size_t>(xcb_get_atom_name_name_length(reply.get())))
-                                            : std::string();
-        }
-        return std::any_of(targets.begin(), targets.end(), [&](xcb_atom_t target) {
-            const std::string& name = m_atomNames[target];
-            return name.starts_with("image/") || name == "PIXMAP" || name == "BITMAP";
-        });
+        auto known = m_atomNames.find(atom);
+        if (known != m_atomNames.end())
+            return known->second;
+        ReplyPtr<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), nullptr));
+        std::string name = reply ? std::string(xcb_get_atom_name_name(reply.get()), static_cast<size_t>(xcb_get_atom_name_name_length(reply.get())))
+                                 : std::string();
+        return m_atomNames[atom] = std::move(name);
     }
 
     EventLoop& m_loop;
@@ -598,11 +433,10 @@ private:
     bool m_watching = false;
 
     xcb_atom_t m_clipboard = XCB_NONE;
-    xcb_atom_t m_targets = XCB_NONE;
-    xcb_atom_t m_incr = XCB_NONE;
-    xcb_atom_t m_targetsProperty = XCB_NONE;
-    xcb_atom_t m_textProperty = XCB_NONE;
-    TextTargets m_textTargets;
+    xcb_atom_t m_clipboardManager = XCB_NONE;
+    TransferAtoms m_atoms;
+    uint32_t m_clientMask = 0;
+    std::unordered_map<uint32_t, uint64_t> m_clientGenerations;
     std::unordered_map<xcb_atom_t, std::string> m_atomNames;
     uint8_t m_xfixesEvent = 0;
     xcb_window_t m_eventWindow = XCB_NONE;
@@ -615,8 +449,9 @@ private:
     xcb_window_t m_currentOwner = XCB_NONE;
     xcb_timestamp_t m_currentTime = XCB_CURRENT_TIME;
 
-    std::optional<Transfer> m_transfer;
-    unsigned m_deadlines = 0;
+    std::unique_ptr<X11Transfer> m_transfer;
+    unsigned m_deadlines = 0; // timeouts scheduled, or in FetchNow answers seen
+    unsigned m_deadline = 0;  // which of them counts
     bool m_waiting = false; // inside FetchNow
     std::optional<Contents> m_answerNow;
     std::deque<EventPtr> m_held; // changes seen inside FetchNow, reported afterwards

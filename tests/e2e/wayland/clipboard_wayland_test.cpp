@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 
 using ::testing::ElementsAre;
@@ -181,6 +182,40 @@ TEST(WaylandClipboard, EntriesKeepTheirBytesAlsoFromALongText)
     EXPECT_THAT(ListEntries(*window), ElementsAre(address));
 }
 
+// wl-copy --paste-once serves one transfer and quits: the compositor may
+// say the clipboard is empty before the text has come through the pipe.
+TEST(WaylandClipboard, CopiesThatServeOnceAreEachCaught)
+{
+    REQUIRE_SWAY();
+    MainWindow window;
+    e2e::TempDir dir;
+    for (int i = 0; i < 10; ++i) {
+        std::string address = "http://once" + std::to_string(10 + i) + ".example/";
+        std::string path = dir / ("copy" + std::to_string(i));
+        std::ofstream(path, std::ios::binary) << address << "\n";
+        e2e::Process copier({ "sh", "-c", "exec wl-copy --foreground --paste-once <'" + path + "'" });
+        ASSERT_TRUE(ListReaches(*window, i + 1)) << address << " was lost";
+        EXPECT_EQ(copier.Wait(), 0);
+    }
+    ExpectCountSettlesAt(*window, 10);
+}
+
+TEST(WaylandClipboard, APasswordManagersSecretIsNotCaught)
+{
+    REQUIRE_SWAY();
+    MainWindow window;
+    MessageBoxRecorder boxes;
+    {
+        e2e::Process secret({ LINKWEIR_DATA_CONTROL_OWNER, "secret", "Tr1ck@mail.box\nhttps://x.example/?k=Secret1\n" });
+        ProcessEvents(500);
+    }
+    // A copy after it: once that is in, the secret has been looked at.
+    e2e::CopiedBy after("http://after.example/\n");
+    ExpectCountSettlesAt(*window, 1);
+    EXPECT_THAT(ListEntries(*window), ElementsAre("http://after.example/"));
+    EXPECT_THAT(boxes.Texts(), ::testing::IsEmpty());
+}
+
 // A Wayland client may copy only in answer to an input event of the
 // compositor's, and a headless sway has no input devices; an X11 client
 // copies through XWayland without one.
@@ -215,4 +250,26 @@ TEST(XWaylandClipboard, TheProgramsOwnCopiesAreCaughtAndKeyPressesAddNothing)
     QTest::keyClick(description, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(description, Qt::Key_C, Qt::ControlModifier);
     ExpectCountSettlesAt(*window, 2);
+}
+
+// sway passes an X11 program's copy on to Wayland only while an X11 window
+// has the focus; the program watches both clipboards, and a copy that
+// reaches both is one copy.
+TEST(XWaylandClipboard, CopiesOnEitherClipboardAreCaughtOnceEach)
+{
+    REQUIRE_SWAY();
+    MainWindow window;
+    ASSERT_TRUE(WindowShown());
+    OtherWindow other;
+    ASSERT_TRUE(other.Up());
+
+    e2e::CopyText("x11 http://x11.example/\n");
+    ExpectCountSettlesAt(*window, 1);
+    e2e::CopiedBy wayland("wayland http://wayland.example/\n");
+    ExpectCountSettlesAt(*window, 2);
+    ASSERT_TRUE(e2e::Sway()->Focus("Linkweir"));
+    ProcessEvents(300);
+    e2e::CopyText("x11 again http://x11.example/again\n");
+    ExpectCountSettlesAt(*window, 3);
+    EXPECT_THAT(ListEntries(*window), ElementsAre("http://wayland.example/", "http://x11.example/", "http://x11.example/again"));
 }

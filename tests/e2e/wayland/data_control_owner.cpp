@@ -9,6 +9,8 @@
 //                                    "waiting", then take the clipboard with
 //                                    TEXT the moment its owner goes away and
 //                                    print "ready"
+//   data_control_owner secret TEXT   TEXT marked as a password manager does
+//                                    (x-kde-passwordManagerHint = secret)
 
 #include "wlr-data-control-unstable-v1-client.h"
 
@@ -23,7 +25,9 @@
 
 namespace {
 
-enum class Mode { Silent, Close, WhenUnowned };
+enum class Mode { Silent, Close, WhenUnowned, Secret };
+
+constexpr const char* kHint = "x-kde-passwordManagerHint";
 
 Mode g_mode = Mode::Silent;
 std::string g_text;
@@ -45,21 +49,29 @@ void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* interface
 
 void OnGlobalRemove(void*, wl_registry*, uint32_t) { }
 
-void OnSend(void*, zwlr_data_control_source_v1*, const char*, int32_t fd)
+void WriteAll(int fd, const std::string& bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written <= 0)
+            break;
+        done += static_cast<size_t>(written);
+    }
+}
+
+void OnSend(void*, zwlr_data_control_source_v1*, const char* type, int32_t fd)
 {
     switch (g_mode) {
+    case Mode::Secret:
+        WriteAll(fd, std::strcmp(type, kHint) == 0 ? std::string("secret") : g_text);
+        break;
     case Mode::Silent:
         g_heldOpen.push_back(fd);
         return;
     case Mode::Close:
         break;
     case Mode::WhenUnowned:
-        for (size_t done = 0; done < g_text.size();) {
-            ssize_t written = write(fd, g_text.data() + done, g_text.size() - done);
-            if (written <= 0)
-                break;
-            done += static_cast<size_t>(written);
-        }
+        WriteAll(fd, g_text);
         break;
     }
     close(fd);
@@ -76,6 +88,8 @@ void TakeClipboard()
     zwlr_data_control_source_v1_add_listener(source, &kSource, nullptr);
     for (const char* type : { "text/plain;charset=utf-8", "UTF8_STRING", "text/plain" })
         zwlr_data_control_source_v1_offer(source, type);
+    if (g_mode == Mode::Secret)
+        zwlr_data_control_source_v1_offer(source, kHint);
     zwlr_data_control_device_v1_set_selection(g_device, source);
     g_taken = true;
 }
@@ -102,7 +116,7 @@ const zwlr_data_control_device_v1_listener kDevice = { &OnDataOffer, &OnSelectio
 
 int Usage(const char* program)
 {
-    std::fprintf(stderr, "usage: %s silent|close|unowned TEXT\n", program);
+    std::fprintf(stderr, "usage: %s silent|close|unowned TEXT|secret TEXT\n", program);
     return 2;
 }
 
@@ -116,6 +130,8 @@ int main(int argc, char** argv)
         g_mode = Mode::Close;
     else if (argc == 3 && std::strcmp(argv[1], "unowned") == 0)
         g_mode = Mode::WhenUnowned, g_text = argv[2];
+    else if (argc == 3 && std::strcmp(argv[1], "secret") == 0)
+        g_mode = Mode::Secret, g_text = argv[2];
     else
         return Usage(argv[0]);
 

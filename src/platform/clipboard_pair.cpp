@@ -1,0 +1,177 @@
+#include "platform/clipboard_pair.h"
+
+#include <array>
+#include <deque>
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace clipboard {
+
+namespace {
+
+std::chrono::milliseconds Now()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+class PairedBackend final : public Backend {
+public:
+    PairedBackend(EventLoop& loop, std::unique_ptr<Backend> first, std::unique_ptr<Backend> second)
+        : m_loop(loop)
+        , m_sides { Side { std::move(first), {}, *this, 0 }, Side { std::move(second), {}, *this, 1 } }
+    {
+    }
+
+    Ownership Start(Listener& listener) override
+    {
+        m_listener = &listener;
+        Ownership current = kNoOwner;
+        for (Side& side : m_sides) {
+            Ownership own = side.backend->Start(side);
+            if (own != kNoOwner) {
+                current = Ours(side.index, own);
+                m_lastSide = side.index;
+            }
+        }
+        return current;
+    }
+
+    void Fetch(Ownership ownership) override
+    {
+        // Only the newest ownership is ever fetched, and it is known.
+        auto found = m_theirs.find(ownership);
+        if (found == m_theirs.end())
+            return;
+        size_t side = found->second.first;
+        if (m_fetching && *m_fetching != side)
+            ReleaseHeldSoon(); // the other side's reading is abandoned
+        m_fetching = side;
+        m_sides[side].backend->Fetch(found->second.second);
+    }
+
+    Contents FetchNow() override
+    {
+        Side& side = m_sides[m_lastSide];
+        Contents contents = side.backend->FetchNow();
+        contents.ownership = contents.ownership == kNoOwner ? kNoOwner : Ours(side.index, contents.ownership);
+        if (m_fetching)
+            ReleaseHeldSoon(); // a reading under way is abandoned
+        return contents;
+    }
+
+private:
+    struct Side final : Listener {
+        Side(std::unique_ptr<Backend> backend, std::map<Ownership, Ownership> ours, PairedBackend& pair, size_t index)
+            : backend(std::move(backend))
+            , ours(std::move(ours))
+            , pair(pair)
+            , index(index)
+        {
+        }
+
+        void Changed(const Change& change) override { pair.SideChanged(index, change); }
+        void Fetched(Contents contents) override
+        {
+            auto found = ours.find(contents.ownership);
+            if (found == ours.end())
+                return; // of an ownership never reported: nobody waits for it
+            contents.ownership = found->second;
+            pair.m_listener->Fetched(std::move(contents));
+            if (pair.m_fetching == index)
+                pair.ReleaseHeld();
+        }
+
+        std::unique_ptr<Backend> backend;
+        std::map<Ownership, Ownership> ours; // this side's ownerships, as the pair's
+        PairedBackend& pair;
+        size_t index;
+    };
+
+    // The pair's ownership for `theirs` of `side`, made when new.
+    Ownership Ours(size_t side, Ownership theirs)
+    {
+        auto& ours = m_sides[side].ours;
+        auto found = ours.find(theirs);
+        if (found != ours.end())
+            return found->second;
+        Ownership made = ++m_last;
+        ours[theirs] = made;
+        m_theirs[made] = { side, theirs };
+        // Only the last few can still be fetched or answered.
+        while (ours.size() > 8) {
+            m_theirs.erase(ours.begin()->second);
+            ours.erase(ours.begin());
+        }
+        return made;
+    }
+
+    // While one side's copy is being read, the other side's changes wait:
+    // the compositor passing that copy on makes one, and reading it there
+    // at once would take the one transfer that some owners serve
+    // (wl-copy --paste-once) from the reading under way.
+    void SideChanged(size_t side, const Change& change)
+    {
+        Change ours = change;
+        ours.at = Now();
+        if (m_fetching && *m_fetching != side) {
+            m_held.push_back({ side, ours });
+            return;
+        }
+        Tell(side, ours);
+    }
+
+    // From the event loop, as every change is told.
+    void ReleaseHeldSoon()
+    {
+        m_fetching.reset();
+        m_loop.Later(std::chrono::milliseconds(0), [this] {
+            if (!m_fetching)
+                ReleaseHeld();
+        });
+    }
+
+    void ReleaseHeld()
+    {
+        m_fetching.reset();
+        while (!m_held.empty() && !m_fetching) {
+            auto [side, change] = m_held.front();
+            m_held.pop_front();
+            Tell(side, change);
+        }
+    }
+
+    void Tell(size_t side, Change ours)
+    {
+        Change change = ours;
+        // Owners of the two sides are two programs however alike their
+        // numbers.
+        if (ours.owner != 0)
+            ours.owner = ours.owner * 2 + side;
+        if (change.ownership != kNoOwner) {
+            ours.ownership = Ours(side, change.ownership);
+            m_lastSide = side;
+        } else if (side != m_lastSide) {
+            return; // the other side holds what was copied last
+        }
+        m_listener->Changed(ours);
+    }
+
+    EventLoop& m_loop;
+    std::array<Side, 2> m_sides;
+    Listener* m_listener = nullptr;
+    std::map<Ownership, std::pair<size_t, Ownership>> m_theirs;
+    Ownership m_last = kNoOwner;
+    size_t m_lastSide = 0;
+    std::optional<size_t> m_fetching; // the side whose copy is being read
+    std::deque<std::pair<size_t, Change>> m_held;
+};
+
+}
+
+std::unique_ptr<Backend> MakePairedBackend(EventLoop& loop, std::unique_ptr<Backend> first, std::unique_ptr<Backend> second)
+{
+    return std::make_unique<PairedBackend>(loop, std::move(first), std::move(second));
+}
+
+}
