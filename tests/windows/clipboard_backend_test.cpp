@@ -78,6 +78,7 @@ struct Case {
     bool offersText;
     std::optional<std::string> text;
     bool offersImage;
+    bool secret;
 };
 
 TEST(WindowsClipboardBackend, EachKindOfCopyOffersWhatItShould)
@@ -92,18 +93,18 @@ TEST(WindowsClipboardBackend, EachKindOfCopyOffersWhatItShould)
     dib += std::string(4, '\xff');
     const Case cases[] = {
         { "Unicode text, as UTF-8", { Unicode(L"https://\u00e4.example/\u2713 \U0001F517") }, true,
-            "https://\xc3\xa4.example/\xe2\x9c\x93 \xf0\x9f\x94\x97", false },
-        { "text up to its NUL", { { L"", CF_UNICODETEXT, std::string("a\0\0\0b\0\0\0", 8) } }, true, "a", false },
-        { "8-bit text only", { { L"", CF_TEXT, std::string("mailto:x@y.example\0", 19) } }, true, "mailto:x@y.example", false },
-        { "a picture", { { L"", CF_DIB, dib } }, false, std::nullopt, true },
+            "https://\xc3\xa4.example/\xe2\x9c\x93 \xf0\x9f\x94\x97", false, false },
+        { "text up to its NUL", { { L"", CF_UNICODETEXT, std::string("a\0\0\0b\0\0\0", 8) } }, true, "a", false, false },
+        { "8-bit text only", { { L"", CF_TEXT, std::string("mailto:x@y.example\0", 19) } }, true, "mailto:x@y.example", false, false },
+        { "a picture", { { L"", CF_DIB, dib } }, false, std::nullopt, true, false },
         { "a password manager's secret", { Unicode(L"Tr1ck@mail.box"), { L"Clipboard Viewer Ignore", 0, std::string(1, '\0') } }, false,
-            std::nullopt, false },
+            std::nullopt, false, true },
         { "text kept from monitors", { Unicode(L"https://x.example/?k=Secret1"),
-            { L"ExcludeClipboardContentFromMonitorProcessing", 0, std::string(1, '\0') } }, false, std::nullopt, false },
+            { L"ExcludeClipboardContentFromMonitorProcessing", 0, std::string(1, '\0') } }, false, std::nullopt, false, true },
         { "text kept from the history", { Unicode(L"https://x.example/?k=Secret1"), Dword(L"CanIncludeInClipboardHistory", 0) },
-            false, std::nullopt, false },
+            false, std::nullopt, false, true },
         { "text the history may keep", { Unicode(L"https://ok.example/"), Dword(L"CanIncludeInClipboardHistory", 1) },
-            true, "https://ok.example/", false },
+            true, "https://ok.example/", false, false },
     };
     auto backend = MakeBackend(ToolkitEventLoop());
     Recorder recorder;
@@ -114,6 +115,7 @@ TEST(WindowsClipboardBackend, EachKindOfCopyOffersWhatItShould)
         EXPECT_EQ(contents.offersText, c.offersText) << c.name;
         EXPECT_EQ(contents.text, c.text) << c.name;
         EXPECT_EQ(contents.offersImage, c.offersImage) << c.name;
+        EXPECT_EQ(contents.secret, c.secret) << c.name;
     }
 }
 

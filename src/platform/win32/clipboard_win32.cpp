@@ -178,6 +178,13 @@ public:
     void ClipboardUpdated()
     {
         Change change { CurrentOwnership(), Now() };
+        // The program that owns it now, so that one copying its own text
+        // again is not taken for a manager taking it over.
+        if (HWND owner = GetClipboardOwner()) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(owner, &process);
+            change.owner = process;
+        }
         m_loop.Later(std::chrono::milliseconds(0), [this, change] {
             if (change.ownership <= m_reported)
                 return;
@@ -200,7 +207,7 @@ private:
     // What `ownership` offers, or none while another program holds the
     // clipboard open. An ownership that is over offers nothing: what the
     // clipboard holds now is a newer one's, which its own change brings.
-    // A copy marked secret offers nothing.
+    // A copy marked secret offers nothing but that mark.
     std::optional<Contents> Read(Ownership ownership)
     {
         if (CurrentOwnership() != ownership)
@@ -209,7 +216,9 @@ private:
             return std::nullopt;
         Contents contents = NothingOf(ownership);
         if (CurrentOwnership() == ownership) {
-            if (!MarkedSecret()) {
+            // A secret's text is not even read.
+            contents.secret = MarkedSecret();
+            if (!contents.secret) {
                 contents.offersText = OffersText();
                 contents.offersImage = OffersImage();
                 if (contents.offersText)
