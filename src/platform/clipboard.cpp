@@ -9,9 +9,7 @@
 #include <utility>
 #include <vector>
 
-#ifdef LINKWEIR_TEST_HOOKS
-#include "platform/test_hooks.h"
-#endif
+#include "platform/interceptor.h"
 
 using namespace clipboard;
 
@@ -167,10 +165,6 @@ public:
         ScheduleDelivery();
     }
 
-#ifdef LINKWEIR_TEST_HOOKS
-    void UseBackend(std::function<std::unique_ptr<Backend>(EventLoop&)> make) { m_make = std::move(make); }
-#endif
-
 private:
     struct Pending {
         Change change;
@@ -184,14 +178,10 @@ private:
         if (m_backend)
             return;
         m_loop = &ToolkitEventLoop();
-#ifdef LINKWEIR_TEST_HOOKS
-        if (m_make) {
-            m_backend = m_make(*m_loop);
-            m_latest = m_backend->Start(*this);
-            return;
-        }
-#endif
-        m_backend = MakeBackend(*m_loop);
+        if (Interceptor* interceptor = ActiveInterceptor())
+            m_backend = interceptor->MakeClipboardBackend(*m_loop);
+        if (!m_backend)
+            m_backend = MakeBackend(*m_loop);
         m_latest = m_backend->Start(*this);
     }
 
@@ -364,9 +354,6 @@ private:
     std::optional<std::chrono::milliseconds> m_previousAt; // the change delivered last
     std::optional<std::chrono::milliseconds> m_emptiedAt;  // when it was the clipboard emptying
     std::uint64_t m_previousOwner = 0;
-#ifdef LINKWEIR_TEST_HOOKS
-    std::function<std::unique_ptr<Backend>(EventLoop&)> m_make;
-#endif
 };
 
 SharedClipboard*& SharedPointer()
@@ -375,21 +362,22 @@ SharedClipboard*& SharedPointer()
     return clipboard;
 }
 
-SharedClipboard& Shared() { return *SharedPointer(); }
-
-}
-
-#ifdef LINKWEIR_TEST_HOOKS
-void UseClipboardBackend(std::function<std::unique_ptr<clipboard::Backend>(clipboard::EventLoop&)> make)
+// A test standing in for the desktop's clipboard has it made anew; whatever
+// the old one still has scheduled finds it where it was, so it is kept.
+SharedClipboard& Shared()
 {
-    // Whatever the old clipboard still has scheduled finds it where it was:
-    // it is kept, and a new one made.
-    static auto* retired = new std::vector<SharedClipboard*>;
-    retired->push_back(SharedPointer());
-    SharedPointer() = new SharedClipboard;
-    Shared().UseBackend(std::move(make));
+    static unsigned generation = 0;
+    Interceptor* interceptor = ActiveInterceptor();
+    if (interceptor && interceptor->ClipboardGeneration() != generation) {
+        generation = interceptor->ClipboardGeneration();
+        static auto* retired = new std::vector<SharedClipboard*>;
+        retired->push_back(SharedPointer());
+        SharedPointer() = new SharedClipboard;
+    }
+    return *SharedPointer();
 }
-#endif
+
+}
 
 HWND SetClipboardViewer(HWND hWnd) { return Shared().Join(hWnd); }
 BOOL ChangeClipboardChain(HWND remove, HWND next) { return Shared().Leave(remove, next); }

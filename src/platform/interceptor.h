@@ -9,8 +9,14 @@
 #include "platform/file_dialog_request.h"
 #include "platform/types.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+
+namespace clipboard {
+class Backend;
+class EventLoop;
+}
 
 // A message box as the user would see it.
 struct MessageBoxRequest {
@@ -35,6 +41,11 @@ public:
     // The version the 3-D look's library reports in place of its own.
     virtual std::optional<WORD> Ctl3dVersion() = 0;
     virtual void SeeCtl3dCall(LPCSTR call) = 0;
+    // The clipboard is made anew whenever this number changes, and then
+    // watched through the backend this makes, or the desktop's when it makes
+    // none.
+    virtual unsigned ClipboardGeneration() = 0;
+    virtual std::unique_ptr<clipboard::Backend> MakeClipboardBackend(clipboard::EventLoop& loop) = 0;
 };
 
 // Null unless a test installed one.

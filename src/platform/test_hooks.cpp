@@ -3,6 +3,8 @@
 
 #include "platform/test_hooks.h"
 
+#include "platform/clipboard_backend.h"
+
 namespace {
 
 class StandIns : public Interceptor {
@@ -20,6 +22,8 @@ public:
     DrawIconListener drawIconListener;
     std::optional<WORD> ctl3dReportedVersion;
     Ctl3dCallListener ctl3dCallListener;
+    std::function<std::unique_ptr<clipboard::Backend>(clipboard::EventLoop&)> clipboardMaker;
+    unsigned clipboardGeneration = 0;
 
     std::optional<int> AnswerMessageBox(const MessageBoxRequest& request) override
     {
@@ -56,6 +60,13 @@ public:
         if (ctl3dCallListener)
             ctl3dCallListener(call);
     }
+
+    unsigned ClipboardGeneration() override { return clipboardGeneration; }
+
+    std::unique_ptr<clipboard::Backend> MakeClipboardBackend(clipboard::EventLoop& loop) override
+    {
+        return clipboardMaker ? clipboardMaker(loop) : nullptr;
+    }
 };
 
 StandIns& Installed()
@@ -75,3 +86,9 @@ void SetDrawIconListener(DrawIconListener listener) { Installed().drawIconListen
 void SetCtl3dReportedVersion(WORD version) { Installed().ctl3dReportedVersion = version; }
 void ResetCtl3dReportedVersion() { Installed().ctl3dReportedVersion.reset(); }
 void SetCtl3dCallListener(Ctl3dCallListener listener) { Installed().ctl3dCallListener = std::move(listener); }
+void UseClipboardBackend(std::function<std::unique_ptr<clipboard::Backend>(clipboard::EventLoop&)> make)
+{
+    StandIns& standIns = Installed();
+    standIns.clipboardMaker = std::move(make);
+    ++standIns.clipboardGeneration;
+}

@@ -55,8 +55,4 @@ void SetCtl3dCallListener(Ctl3dCallListener listener);
 // watched through the backend that `make` returns (a scripted one, say)
 // instead of the desktop's; the viewer chain starts empty. Pass nullptr to
 // go back to the desktop's.
-namespace clipboard {
-class Backend;
-class EventLoop;
-}
 void UseClipboardBackend(std::function<std::unique_ptr<clipboard::Backend>(clipboard::EventLoop&)> make);

@@ -301,8 +301,7 @@ TEST(ClipboardEndToEnd, AClipboardManagerKeepingTheTextIsNoNewCopy)
 
 TEST(ClipboardEndToEnd, APasswordManagersSecretIsNotCaught)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::CopyText("nothing to catch\n");
     MainWindow window;
     window->m_bBeep = TRUE;
@@ -329,8 +328,7 @@ TEST(ClipboardEndToEnd, APasswordManagersSecretIsNotCaught)
 // last is caught, each owner asked once, also one that serves only once.
 TEST(ClipboardEndToEnd, OfABurstOfOwnershipsTheLastIsCaught)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::CopyText("nothing to catch\n");
     MainWindow window;
     MessageBoxRecorder boxes;
@@ -355,8 +353,7 @@ TEST(ClipboardEndToEnd, OfABurstOfOwnershipsTheLastIsCaught)
 
 TEST(ClipboardEndToEnd, ABigTextFromAnOwnerThatStaysComesWhole)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     // xclip answers one request at a time and stays: a request made while
     // it sends the text in pieces is lost to it.
     std::string text(1300 * 1024, 'x');

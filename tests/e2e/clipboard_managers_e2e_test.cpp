@@ -14,11 +14,9 @@ using ::testing::IsEmpty;
 
 namespace {
 
-bool OnRealX11() { return QGuiApplication::platformName() == QLatin1String("xcb") && e2e::DisplayAvailable(); }
-
 bool ListReaches(CMainDlg& window, int count)
 {
-    return e2e::WaitUntil([&] {
+    return WaitUntil([&] {
         ProcessEvents(20);
         return window.m_listUrls.GetCount() >= count;
     });
@@ -35,8 +33,7 @@ class BesideAManager : public ::testing::TestWithParam<Manager> { };
 
 TEST_P(BesideAManager, EachCopyIsCaughtOnce)
 {
-    if (!OnRealX11())
-        GTEST_SKIP() << "needs an X server";
+    SKIP_WITHOUT_X_SERVER();
     e2e::TempDir home;
     std::vector<std::string> argv { "env", "HOME=" + home.Path(), "XDG_CONFIG_HOME=" + home / "config",
         "XDG_DATA_HOME=" + home / "data", "XDG_CACHE_HOME=" + home / "cache" };
