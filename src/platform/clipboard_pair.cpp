@@ -77,9 +77,13 @@ private:
             if (found == ours.end())
                 return; // of an ownership never reported: nobody waits for it
             contents.ownership = found->second;
-            pair.m_listener->Fetched(std::move(contents));
+            pair.FillPassedOn(contents);
+            std::optional<Contents> read;
             if (pair.m_fetching == index)
-                pair.ReleaseHeld();
+                read = contents;
+            pair.m_listener->Fetched(std::move(contents));
+            if (read)
+                pair.ReleaseHeld(std::move(read));
         }
 
         std::unique_ptr<Backend> backend;
@@ -131,17 +135,34 @@ private:
         });
     }
 
-    void ReleaseHeld()
+    // `read` is the copy whose reading held the changes back, when it was
+    // read to the end.
+    void ReleaseHeld(std::optional<Contents> read = std::nullopt)
     {
         m_fetching.reset();
         while (!m_held.empty() && !m_fetching) {
             auto [side, change] = m_held.front();
             m_held.pop_front();
-            Tell(side, change);
+            Tell(side, change, read);
         }
     }
 
-    void Tell(size_t side, Change ours)
+    // A change held back while the other side's copy was read is most
+    // likely the compositor passing that copy on: told as a manager's offer,
+    // and when its own text cannot be had (the owner served its one transfer
+    // to the reading), it offers the text that was read. A new copy there
+    // has a text of its own and is told as one by the rules above.
+    void FillPassedOn(Contents& contents)
+    {
+        auto passed = m_passedOn.find(contents.ownership);
+        if (passed == m_passedOn.end())
+            return;
+        if (contents.offersText && !contents.text && !contents.secret)
+            contents.text = passed->second.text;
+        m_passedOn.erase(passed);
+    }
+
+    void Tell(size_t side, Change ours, const std::optional<Contents>& readMeanwhile = std::nullopt)
     {
         Change change = ours;
         // Owners of the two sides are two programs however alike their
@@ -151,6 +172,12 @@ private:
         if (change.ownership != kNoOwner) {
             ours.ownership = Ours(side, change.ownership);
             m_lastSide = side;
+            if (readMeanwhile && readMeanwhile->text) {
+                ours.ownerIsManager = true;
+                m_passedOn[ours.ownership] = *readMeanwhile;
+                while (m_passedOn.size() > 8)
+                    m_passedOn.erase(m_passedOn.begin());
+            }
         } else if (side != m_lastSide) {
             return; // the other side holds what was copied last
         }
@@ -165,6 +192,7 @@ private:
     size_t m_lastSide = 0;
     std::optional<size_t> m_fetching; // the side whose copy is being read
     std::deque<std::pair<size_t, Change>> m_held;
+    std::map<Ownership, Contents> m_passedOn; // by the ownership held back
 };
 
 }
