@@ -27,7 +27,8 @@ constexpr UINT OF_SHARE_EXCLUSIVE = 0x0010;
 // Deletes the file instead of opening it; returns 0, or HFILE_ERROR.
 constexpr UINT OF_DELETE = 0x0200;
 // Creates a new, empty file; fails when the file already exists, so an
-// existing file is never shortened.
+// existing file is never shortened. A file directly in the settings folder
+// (PrivateProfilePath) makes that folder when it is missing.
 constexpr UINT OF_CREATE = 0x1000;
 // Opens only a plain file: never waits for one that is not (a named pipe, a
 // device), and fails with nErrCode set for a folder or anything else.

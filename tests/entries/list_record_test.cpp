@@ -7,6 +7,7 @@
 #include "output/output_support.h"
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
+#include "support/scoped_env.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -93,6 +94,25 @@ TEST_F(ListRecord, AStartAfterAnUncleanEndPutsTheListBackExactlyAndSaysSoOnce)
     // Copied again later, it is a copy like any other.
     next->CatchUrls(lastCopy.c_str());
     EXPECT_THAT(ListEntries(*next), SizeIs(4));
+}
+
+// A new user's first start: no configuration folder yet. The first caught
+// address makes it, so the list is kept from the first copy on.
+TEST(ListRecordFirstStart, TheFirstCatchMakesTheSettingsFolder)
+{
+    TempDir home;
+    ScopedEnv noConfigHome("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv homeDir("HOME", home.Path());
+    ClearClipboard();
+    {
+        MainWindow window;
+        window->CatchUrls("https://first.example/\n");
+        EXPECT_TRUE(fs::is_regular_file(home / ".config/linkweir.list"));
+        EXPECT_EQ(fs::status(home / ".config").permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+    MessageBoxRecorder boxes;
+    MainWindow next;
+    EXPECT_THAT(ListEntries(*next), ElementsAre("https://first.example/"));
 }
 
 TEST_F(ListRecord, CleanEndsLeaveNoRecord)

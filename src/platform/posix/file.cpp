@@ -61,6 +61,13 @@ HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style)
         do
             fd = open(fileName, OpenFlags(style), (style & OF_SHARE_EXCLUSIVE) ? 0600 : 0666);
         while (fd < 0 && errno == EINTR);
+        // The settings folder is made by the first file written there, a
+        // setting or the list's record, whichever comes first.
+        if (fd < 0 && errno == ENOENT && (style & OF_CREATE) && MakeSettingsFolderFor(fileName)) {
+            do
+                fd = open(fileName, OpenFlags(style), (style & OF_SHARE_EXCLUSIVE) ? 0600 : 0666);
+            while (fd < 0 && errno == EINTR);
+        }
         struct stat status = {};
         if (fd >= 0 && (style & OF_PLAIN_FILE)) {
             if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {

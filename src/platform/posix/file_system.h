@@ -19,3 +19,7 @@ size_t WriteAll(int fd, const char* data, size_t count);
 // ending the program. Called before writing rather than once, so that no
 // other code restoring the default can undo it.
 void IgnoreFileSizeSignal();
+
+// Makes the folder the settings files are kept in, when `path` names a file
+// directly in it; false for any other path, or when it cannot be made.
+bool MakeSettingsFolderFor(const std::string& path);

@@ -181,6 +181,16 @@ bool ReplaceProfileFile(LPCSTR fileName, std::string_view content)
     return ReplaceFile(path, content);
 }
 
+bool MakeSettingsFolderFor(const std::string& path)
+{
+    std::optional<std::string> folder = ConfigDirectory();
+    if (!folder || folder->empty() || DirectoryOf(path) != *folder)
+        return false;
+    MakeDirectories(*folder);
+    struct stat status = {};
+    return stat(folder->c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 void RemoveStalePrivateProfileCopies(LPCSTR fileName)
 {
     std::string path = PrivateProfilePath(fileName);
