@@ -255,6 +255,33 @@ KilledListComesBackAndSaves)
     ! record_there || fail "the saved list's record stayed"
     ;;
 
+SessionEndAsksOnce)
+    start_exe
+    copy_once "https://unsaved.example/"
+    wait_for bash -c "$(declare -f list_lines); probe='$probe'; [ -n \"\$(list_lines)\" ]" || fail "the copy did not reach the list"
+    record_there || fail "the unsaved list has no record"
+    # No: the session goes on, and so does the program with its list.
+    wineboot -e >>"$work/wineboot.log" 2>&1 &
+    ending=$!
+    started+=("$ending")
+    wait_for bash -c "$(declare -f box_of windows_of); box_of $exe_pid >/dev/null" || fail "the session's end did not ask"
+    keys "$(box_of "$exe_pid")" n
+    wait_exit "$ending"
+    kill -0 "$exe_pid" 2>/dev/null || fail "No ended the program"
+    [ "$(list_lines)" = "https://unsaved.example/" ] || fail "after No the list holds: $(list_lines)"
+    record_there || fail "No took the record"
+    # Yes: the program ends with the session, and its list with it.
+    wineboot -e >>"$work/wineboot.log" 2>&1 &
+    ending=$!
+    started+=("$ending")
+    wait_for bash -c "$(declare -f box_of windows_of); box_of $exe_pid >/dev/null" || fail "the second end did not ask"
+    keys "$(box_of "$exe_pid")" y
+    wait_exit "$exe_pid"
+    [ "$code" = 0 ] || fail "linkweir.exe ended with $code at the session's end"
+    ! record_there || fail "the session's end left the record"
+    wait_exit "$ending"
+    ;;
+
 TheFileChooserOpens)
     start_exe
     wine "$probe" press Linkweir "..." || fail "no ... button"
