@@ -15,6 +15,7 @@ case=$1 exe=$2 probe=$3
 
 : "${WINEPREFIX:?the Wine prefix is set by scripts/windows_tests.sh}"
 : "${DISPLAY:?an X server is needed}"
+exe=$(realpath "$exe") probe=$(realpath "$probe")
 work=$(mktemp -d -p "$(dirname "$exe")" e2e-XXXXXX)
 started=()
 settings=
@@ -25,14 +26,17 @@ cleanup() {
     for pid in "${started[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
-    rm -rf "$work" "$settings/linkweir.ini"
+    rm -rf "$work" "$settings/linkweir.ini" "$settings/linkweir.list"
 }
 trap cleanup EXIT
 
 
 # The settings folder of the prefix's user, as a Linux path.
 settings=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')")/Linkweir
-rm -f "$settings/linkweir.ini"
+rm -f "$settings/linkweir.ini" "$settings/linkweir.list"
+# Each start as the first one: the program makes its folder when it first
+# writes there.
+rmdir "$settings" 2>/dev/null || true
 
 
 # The visible X windows of process $1 captioned exactly $2.
@@ -44,7 +48,9 @@ start_exe() {
     copy_staying "nothing to catch" 1
     wait_for bash -c "[ \"\$(wine '$probe' clipboard 2>/dev/null)\" = 'nothing to catch' ]" ||
         fail "Wine did not take the copy over"
-    wine "$exe" "$@" >>"$work/exe.log" 2>&1 &
+    # In the case's folder, so a bookmark file is named short: the field
+    # takes no more than it shows.
+    (cd "$work" && exec wine "$exe" "$@") >>"$work/exe.log" 2>&1 &
     exe_pid=$!
     started+=("$exe_pid")
     wait_for has_window "$exe_pid" || fail "linkweir.exe showed no window: $(cat "$work/exe.log")"
@@ -95,42 +101,71 @@ wait_exit() {
 }
 
 # The copies every program is given, and the keys that save them in `file`.
-make_copies_and_save() {
-    local window=$1 file=$2
+make_copies() {
     copy_once "no address here"
     copy_staying "https://one.example/a" 2
     copy_once $'see http://two.example/b?x=1&y=2 now\r\nmail me@example.org, \xc3\xa4 \xe2\x9c\x93\n\thttps://dup.example/\nhttps://dup.example/\n'
-    keys "$window" alt+t
-    type_text "$window" "$file"
-    keys "$window" alt+s
+}
+save_as() {
+    keys "$1" alt+t
+    type_text "$1" "$2"
+    keys "$1" alt+s
+}
+make_copies_and_save() {
+    make_copies
+    save_as "$1" "$2"
 }
 
-case $case in
-CopiesReachTheListAndSaveAsOnLinux)
+# The Linux program's bookmark file of the copies, as $work/linux.htm: made
+# in its own configuration folder, finding no address on the clipboard at
+# its start either.
+linux_bookmarks() {
     : "${LINKWEIR_LINUX_PROGRAM:?the Linux program to compare with is named by the test command}"
-    # The Linux program first, in its own configuration folder, finding no
-    # address on the clipboard either.
     copy_staying "nothing to catch" 1
     mkdir -p "$work/linux-config" "$work/linux-runtime"
     chmod 700 "$work/linux-runtime"
-    QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/linux-config XDG_RUNTIME_DIR=$work/linux-runtime \
-        "$LINKWEIR_LINUX_PROGRAM" >"$work/linux.log" 2>&1 &
+    (cd "$work" && QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/linux-config XDG_RUNTIME_DIR=$work/linux-runtime \
+        exec "$LINKWEIR_LINUX_PROGRAM") >"$work/linux.log" 2>&1 &
     linux_pid=$!
     started+=("$linux_pid")
     wait_for has_window "$linux_pid" || fail "the Linux program showed no window: $(cat "$work/linux.log")"
-    make_copies_and_save "$(windows_of "$linux_pid" Linkweir | head -n 1)" "$work/linux.htm"
+    make_copies_and_save "$(windows_of "$linux_pid" Linkweir | head -n 1)" linux.htm
     wait_for test -s "$work/linux.htm" || fail "the Linux program saved nothing"
     keys "$(windows_of "$linux_pid" Linkweir | head -n 1)" alt+x
     wait_exit "$linux_pid"
     [ "$code" = 0 ] || fail "the Linux program ended with $code"
+}
 
+# The lines of the list in the main window, and the text of a box over it.
+list_lines() { wine "$probe" list Linkweir 2>/dev/null | tr -d '\r'; }
+box_text() { wine "$probe" box Linkweir 2>/dev/null | tr -d '\r'; }
+# The X window of process $1 that stands over another (a box).
+box_of() {
+    local w
+    for w in $(windows_of "$1" Linkweir); do
+        xprop -id "$w" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' && { echo "$w"; return 0; }
+    done
+    return 1
+}
+main_of() {
+    local w
+    for w in $(windows_of "$1" Linkweir); do
+        xprop -id "$w" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' || { echo "$w"; return 0; }
+    done
+    return 1
+}
+record_there() { [ -e "$settings/linkweir.list" ]; }
+
+case $case in
+CopiesReachTheListAndSaveAsOnLinux)
+    linux_bookmarks
     start_exe
-    windows_file="$(winepath -w "$work")\\windows.htm"
+    windows_file=windows.htm
     make_copies_and_save "$window" "$windows_file"
     wait_for cmp -s "$work/linux.htm" "$work/windows.htm" ||
         fail "the bookmark files differ:"$'\n'"$(diff <(od -c "$work/linux.htm") <(od -c "$work/windows.htm") || true)"
-    # The history names the file as the user typed it.
-    expected=$'[dirs]\nEntry1='"$windows_file"$'\n'
+    # The history names the file by its full name.
+    expected=$'[dirs]\nEntry1='"$(winepath -w "$work")\\$windows_file"$'\n'
     [ "$(cat "$settings/linkweir.ini" 2>/dev/null; echo .)" = "$expected." ] ||
         fail "the settings file holds: $(cat -A "$settings/linkweir.ini" 2>&1)"
     # All saved: Exit asks nothing.
@@ -176,13 +211,75 @@ EveryRoadOutAsks)
             fail "the box of $road did not go"
         kill -0 "$exe_pid" 2>/dev/null || fail "$road ended the program after No"
     done
-    # Yes ends it.
+    record_there || fail "the unsaved list has no record"
+    # Yes ends it, and what the user let go is not brought back.
     keys "$window" alt+x
     wait_for bash -c "[ \$(xdotool search --all --onlyvisible --pid $exe_pid --name '^Linkweir\$' | wc -l) -ge 2 ]" ||
         fail "Exit did not ask"
     keys "$(windows_of "$exe_pid" Linkweir | grep -vx "$window" | head -n 1)" y
     wait_exit "$exe_pid"
     [ "$code" = 0 ] || fail "linkweir.exe ended with $code after Yes"
+    ! record_there || fail "a clean exit left the list's record"
+    ;;
+
+KilledListComesBackAndSaves)
+    linux_bookmarks
+    start_exe
+    make_copies
+    wait_for bash -c "$(declare -f list_lines); probe='$probe'; list_lines | grep -q dup.example" ||
+        fail "the copies did not reach the list: $(list_lines)"
+    caught=$(list_lines)
+    printf '%s\n' "$caught" | grep -qx 'https://one.example/a' || fail "the list holds: $caught"
+    record_there || fail "the list has no record"
+    # Ended as a crash or the task manager would: no message, no exit code of its own.
+    kill -KILL "$exe_pid"
+    wait_exit "$exe_pid"
+    [ "$code" = 137 ] || fail "the kill ended linkweir.exe with $code"
+    record_there || fail "the kill took the record with it"
+
+    start_exe
+    wait_for bash -c "$(declare -f box_of windows_of); box_of $exe_pid >/dev/null" ||
+        fail "the next start said nothing: $(box_text)"
+    [ "$(box_text)" = "$(printf '%s\n' "$caught" | wc -l) unsaved URL's came back." ] || fail "the box says: $(box_text)"
+    keys "$(box_of "$exe_pid")" Return
+    wait_for bash -c "$(declare -f box_of windows_of); ! box_of $exe_pid >/dev/null" || fail "the box did not go"
+    window=$(main_of "$exe_pid")
+    [ "$(list_lines)" = "$caught" ] || fail "the list came back as: $(list_lines)"
+    # Unsaved still: Exit would ask. A Save writes them as the Linux program does.
+    save_as "$window" windows.htm
+    wait_for cmp -s "$work/linux.htm" "$work/windows.htm" ||
+        fail "the bookmark files differ (a box says: $(box_text)):"$'\n'"$(diff <(od -c "$work/linux.htm") <(od -c "$work/windows.htm") || true)"
+    keys "$window" alt+x
+    wait_exit "$exe_pid"
+    [ "$code" = 0 ] || fail "linkweir.exe ended with $code after the Save"
+    ! record_there || fail "the saved list's record stayed"
+    ;;
+
+SessionEndAsksOnce)
+    start_exe
+    copy_once "https://unsaved.example/"
+    wait_for bash -c "$(declare -f list_lines); probe='$probe'; [ -n \"\$(list_lines)\" ]" || fail "the copy did not reach the list"
+    record_there || fail "the unsaved list has no record"
+    # No: the session goes on, and so does the program with its list.
+    wineboot -e >>"$work/wineboot.log" 2>&1 &
+    ending=$!
+    started+=("$ending")
+    wait_for bash -c "$(declare -f box_of windows_of); box_of $exe_pid >/dev/null" || fail "the session's end did not ask"
+    keys "$(box_of "$exe_pid")" n
+    wait_exit "$ending"
+    kill -0 "$exe_pid" 2>/dev/null || fail "No ended the program"
+    [ "$(list_lines)" = "https://unsaved.example/" ] || fail "after No the list holds: $(list_lines)"
+    record_there || fail "No took the record"
+    # Yes: the program ends with the session, and its list with it.
+    wineboot -e >>"$work/wineboot.log" 2>&1 &
+    ending=$!
+    started+=("$ending")
+    wait_for bash -c "$(declare -f box_of windows_of); box_of $exe_pid >/dev/null" || fail "the second end did not ask"
+    keys "$(box_of "$exe_pid")" y
+    wait_exit "$exe_pid"
+    [ "$code" = 0 ] || fail "linkweir.exe ended with $code at the session's end"
+    ! record_there || fail "the session's end left the record"
+    wait_exit "$ending"
     ;;
 
 TheFileChooserOpens)

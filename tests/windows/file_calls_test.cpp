@@ -183,4 +183,62 @@ TEST_F(WindowsFileCalls, FullPathAndTheFileDialogsFolder)
     fs::current_path(before);
 }
 
+// The list's record is opened only when it is a plain file: a folder in its
+// place is refused, with a reason other than "not there" so it is set aside.
+TEST_F(WindowsFileCalls, PlainFileOpensRefuseAFolder)
+{
+    std::string folder = m_temp / "linkweir.list";
+    fs::create_directory(Native(folder));
+    OFSTRUCT info;
+    EXPECT_EQ(OpenFile(folder.c_str(), &info, OF_READWRITE | OF_APPEND | OF_PLAIN_FILE), HFILE_ERROR);
+    EXPECT_EQ(info.nErrCode, EISDIR);
+    EXPECT_TRUE(fs::is_directory(Native(folder)));
+
+    std::string plain = m_temp / "plain.list";
+    WriteAll(plain, "record");
+    HFILE file = OpenFile(plain.c_str(), &info, OF_READWRITE | OF_APPEND | OF_PLAIN_FILE);
+    ASSERT_NE(file, HFILE_ERROR) << info.nErrCode;
+    EXPECT_EQ(_llseek(file, 0, 2), 6);
+    EXPECT_EQ(_lclose(file), 0);
+}
+
+TEST_F(WindowsFileCalls, RenameKeepsATakenNameAndMovesOtherwise)
+{
+    std::string from = m_temp / "linkweir.list";
+    std::string taken = m_temp / "linkweir.list.unreadable";
+    std::string free = m_temp / "linkweir.list.unreadable.1";
+    WriteAll(from, "torn");
+    WriteAll(taken, "older");
+    errno = 0;
+    EXPECT_FALSE(RenameFile(from.c_str(), taken.c_str()));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadAll(from), "torn");
+    EXPECT_EQ(ReadAll(taken), "older");
+
+    EXPECT_TRUE(RenameFile(from.c_str(), free.c_str()));
+    EXPECT_FALSE(fs::exists(Native(from)));
+    EXPECT_EQ(ReadAll(free), "torn");
+
+    std::string missing = m_temp / "missing.list";
+    errno = 0;
+    EXPECT_FALSE(RenameFile(missing.c_str(), from.c_str()));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(WindowsFileCalls, FlushFolderOfAFileInARealFolder)
+{
+    std::string name = m_temp / "linkweir.list";
+    WriteAll(name, "record");
+    EXPECT_TRUE(FlushFolderOf(name.c_str())) << errno;
+    // A name with no folder part is in the current one.
+    fs::path before = fs::current_path();
+    fs::current_path(m_temp.Path());
+    EXPECT_TRUE(FlushFolderOf("linkweir.list")) << errno;
+    fs::current_path(before);
+    std::string nowhere = m_temp / "no\\such\\linkweir.list";
+    errno = 0;
+    EXPECT_FALSE(FlushFolderOf(nowhere.c_str()));
+    EXPECT_EQ(errno, ENOENT);
+}
+
 }

@@ -2,7 +2,11 @@
 //   windows_probe press CAPTION BUTTON  presses the button captioned BUTTON in
 //       the top-level window captioned CAPTION, as a click would (BM_CLICK,
 //       posted so this does not wait for what the click opens);
-//   windows_probe clipboard  writes the clipboard's Unicode text as UTF-8.
+//   windows_probe clipboard  writes the clipboard's Unicode text as UTF-8;
+//   windows_probe list CAPTION  writes the lines of the list box in the
+//       top-level window captioned CAPTION that has no owner (a main window);
+//   windows_probe box CAPTION  writes the texts of an owned window captioned
+//       CAPTION (a message box), one a line.
 // Exits 0 when it did so, 1 when not.
 
 #include <cstdio>
@@ -42,6 +46,89 @@ int Press(const wchar_t* caption, const wchar_t* button)
     return PostMessageW(search.found, BM_CLICK, 0, 0) ? 0 : 1;
 }
 
+void PrintUtf8(const std::wstring& text)
+{
+    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string bytes(length > 0 ? length : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes.data(), length, nullptr, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size() - 1, stdout);
+    std::fputc('\n', stdout);
+}
+
+struct TopLevel {
+    const wchar_t* caption;
+    bool owned;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK CheckTopLevel(HWND window, LPARAM lParam)
+{
+    auto* search = reinterpret_cast<TopLevel*>(lParam);
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    if (IsWindowVisible(window) && std::wcscmp(text, search->caption) == 0
+        && (GetWindow(window, GW_OWNER) != nullptr) == search->owned) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindTopLevel(const wchar_t* caption, bool owned)
+{
+    TopLevel search { caption, owned };
+    EnumWindows(CheckTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+BOOL CALLBACK PrintListBox(HWND child, LPARAM printed)
+{
+    wchar_t className[64] = {};
+    GetClassNameW(child, className, 64);
+    if (_wcsicmp(className, L"ListBox") != 0)
+        return TRUE;
+    LRESULT count = SendMessageW(child, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::wstring line(static_cast<size_t>(SendMessageW(child, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+        SendMessageW(child, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()));
+        line.resize(std::wcslen(line.c_str()));
+        PrintUtf8(line);
+    }
+    *reinterpret_cast<bool*>(printed) = true;
+    return FALSE;
+}
+
+int PrintList(const wchar_t* caption)
+{
+    HWND window = FindTopLevel(caption, false);
+    bool printed = false;
+    if (window)
+        EnumChildWindows(window, PrintListBox, reinterpret_cast<LPARAM>(&printed));
+    return printed ? 0 : 1;
+}
+
+BOOL CALLBACK PrintStatic(HWND child, LPARAM)
+{
+    wchar_t className[64] = {};
+    GetClassNameW(child, className, 64);
+    if (_wcsicmp(className, L"Static") == 0) {
+        std::wstring text(static_cast<size_t>(GetWindowTextLengthW(child)) + 1, L'\0');
+        text.resize(static_cast<size_t>(GetWindowTextW(child, text.data(), static_cast<int>(text.size()))));
+        if (!text.empty())
+            PrintUtf8(text);
+    }
+    return TRUE;
+}
+
+int PrintBox(const wchar_t* caption)
+{
+    HWND box = FindTopLevel(caption, true);
+    if (!box)
+        return 1;
+    EnumChildWindows(box, PrintStatic, 0);
+    return 0;
+}
+
 int PrintClipboard()
 {
     if (!OpenClipboard(nullptr))
@@ -67,6 +154,10 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc == 4 && std::wcscmp(argv[1], L"press") == 0)
         return Press(argv[2], argv[3]);
+    if (argc == 3 && std::wcscmp(argv[1], L"list") == 0)
+        return PrintList(argv[2]);
+    if (argc == 3 && std::wcscmp(argv[1], L"box") == 0)
+        return PrintBox(argv[2]);
     if (argc == 2 && std::wcscmp(argv[1], L"clipboard") == 0)
         return PrintClipboard();
     return 2;

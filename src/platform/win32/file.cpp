@@ -2,6 +2,7 @@
 
 #include "platform/c_buffer.h"
 #include "platform/win32/native_file.h"
+#include "platform/win32/native_profile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -92,6 +93,10 @@ HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style)
             return 0;
     } else {
         file = win32::OpenNativeFile(fileName, RequestOf(style));
+        // The program's folder under %APPDATA% is made by the first file
+        // written there, a setting or the list's record, whichever comes first.
+        if (file == HFILE_ERROR && errno == ENOENT && (style & OF_CREATE) && win32::MakeSettingsFolderFor(fileName))
+            file = win32::OpenNativeFile(fileName, RequestOf(style));
     }
     if (file == HFILE_ERROR) {
         if (info)

@@ -29,6 +29,11 @@ std::optional<std::string> ReplaceableNativeTarget(const std::string& name);
 // named `copyName` was there already.
 bool ReplaceNativeFile(const std::string& target, const std::string& copyName, std::string_view content);
 
+// Makes the program's own settings folder when `path` names a file in it
+// (win32/profile_store.cpp); false for a file anywhere else, or when the
+// folder could not be made.
+bool MakeSettingsFolderFor(const std::string& path);
+
 // The names of the ordinary files in `folder`.
 std::vector<std::string> FilesIn(const std::string& folder);
 

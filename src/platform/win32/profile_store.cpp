@@ -119,6 +119,15 @@ bool ReplaceProfileFile(LPCSTR fileName, std::string_view content)
     return false;
 }
 
+bool win32::MakeSettingsFolderFor(const std::string& path)
+{
+    std::optional<std::string> folder = SettingsFolder();
+    size_t start = NameStart(path);
+    if (!folder || start != folder->size() + 1 || path.compare(0, folder->size(), *folder) != 0)
+        return false;
+    return MakeFolder(*folder);
+}
+
 void RemoveStalePrivateProfileCopies(LPCSTR fileName)
 {
     std::string path = PrivateProfilePath(fileName);
