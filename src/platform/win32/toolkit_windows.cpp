@@ -221,8 +221,6 @@ std::vector<native::MenuEntry> MenuOf(int menuId)
     return entries;
 }
 
-bool TakesFocus(const DialogItem& item) { return item.kind != ControlKind::Label && item.kind != ControlKind::Icon; }
-
 }
 
 namespace toolkit {
@@ -276,14 +274,7 @@ HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
 
     for (int i = 0; i < dialog.itemCount; ++i) {
         const DialogItem& item = dialog.items[i];
-        WindowRecord control;
-        control.kind = WindowKind::Control;
-        control.controlKind = item.kind;
-        control.tabStop = TakesFocus(item) && (item.style & WS_TABSTOP);
-        control.style = item.style;
-        control.parent = handle;
-        control.id = item.id;
-        HWND controlHandle = windowing::Register(control);
+        HWND controlHandle = windowing::RegisterControl(item, handle);
         if (!controlHandle)
             continue;
         native::Handle nativeControl = controls[static_cast<size_t>(i)];
