@@ -58,3 +58,50 @@ time_copies() {
         sleep 0.05
     done
 }
+
+# Stops the watcher that the script's start_watcher left in $watcher_pid.
+stop_watcher() {
+    kill "$watcher_pid" 2>/dev/null || true
+    wait "$watcher_pid" 2>/dev/null || true
+    watcher_pid=
+}
+
+# Each watcher named in the arguments in turn: started with the script's
+# start_watcher, its short and long copies timed into
+# $work/<watcher>-<size>.times, then stopped.
+time_watchers() {
+    local watcher size
+    for watcher in "$@"; do
+        start_watcher "$watcher"
+        for size in short long; do
+            time_copies "$size" "$work/$watcher-$size.times"
+        done
+        stop_watcher
+    done
+}
+
+# The table of what time_watchers measured for the watchers from $3 on:
+# median, p90 and misses per watcher and text, and the ratios to those of
+# the peer watcher $2, called $1 in the column heads.
+report_watchers() {
+    local label=$1 peer=$2
+    shift 2
+    local width=0 watcher size
+    for watcher in "$@"; do
+        [ ${#watcher} -gt "$width" ] && width=${#watcher}
+    done
+    local median_head="median/$label" p90_head="p90/$label"
+    local row="%-$((width + 1))s %-6s %9s %9s %7s %$((${#median_head} + 1))s %$((${#p90_head} + 1))s\n"
+    # shellcheck disable=SC2059 # the row's widths are made above
+    printf "$row" watcher text median_ms p90_ms missed "$median_head" "$p90_head"
+    local base_median base_p90 median p90 missed median_ratio p90_ratio
+    for size in short long; do
+        read -r base_median base_p90 _ < <(summary "$work/$peer-$size.times")
+        for watcher in "$@"; do
+            read -r median p90 missed < <(summary "$work/$watcher-$size.times")
+            read -r median_ratio p90_ratio < <(ratios "$median" "$p90" "$base_median" "$base_p90")
+            # shellcheck disable=SC2059
+            printf "$row" "$watcher" "$size" "$median" "$p90" "$missed" "$median_ratio" "$p90_ratio"
+        done
+    done
+}

@@ -68,12 +68,6 @@ start_watcher() {
     sleep 2
 }
 
-stop_watcher() {
-    kill "$watcher_pid" 2>/dev/null || true
-    wait "$watcher_pid" 2>/dev/null || true
-    watcher_pid=
-}
-
 # One copy: milliseconds from wl-copy's start to its exit, or "missed" when
 # nobody read it within five seconds.
 one_copy() { time_copy timeout 5 sh -c 'exec wl-copy --foreground --paste-once <"$1"' sh "$1"; }
@@ -81,20 +75,5 @@ one_copy() { time_copy timeout 5 sh -c 'exec wl-copy --foreground --paste-once <
 for i in $(seq 0 "$copies"); do make_texts "$i"; done
 
 watchers=(linkweir wl-paste)
-for watcher in "${watchers[@]}"; do
-    start_watcher "$watcher"
-    for size in short long; do
-        time_copies "$size" "$work/$watcher-$size.times"
-    done
-    stop_watcher
-done
-
-printf '%-9s %-6s %9s %9s %7s %16s %13s\n' watcher text median_ms p90_ms missed median/wl-paste p90/wl-paste
-for size in short long; do
-    read -r base_median base_p90 _ < <(summary "$work/wl-paste-$size.times")
-    for watcher in "${watchers[@]}"; do
-        read -r median p90 missed < <(summary "$work/$watcher-$size.times")
-        read -r median_ratio p90_ratio < <(ratios "$median" "$p90" "$base_median" "$base_p90")
-        printf '%-9s %-6s %9s %9s %7s %16s %13s\n' "$watcher" "$size" "$median" "$p90" "$missed" "$median_ratio" "$p90_ratio"
-    done
-done
+time_watchers "${watchers[@]}"
+report_watchers wl-paste wl-paste "${watchers[@]}"

@@ -42,12 +42,6 @@ start_watcher() {
     sleep 2
 }
 
-stop_watcher() {
-    kill "$watcher_pid" 2>/dev/null || true
-    wait "$watcher_pid" 2>/dev/null || true
-    watcher_pid=
-}
-
 # One copy: milliseconds from xclip's start to its exit, or "missed" when
 # nobody read it within five seconds.
 one_copy() { time_copy timeout 5 xclip -selection clipboard -i -loops 1 -quiet "$1"; }
@@ -55,20 +49,5 @@ one_copy() { time_copy timeout 5 xclip -selection clipboard -i -loops 1 -quiet "
 for i in $(seq 0 "$copies"); do make_texts "$i"; done
 
 watchers=(linkweir.exe bare-listener)
-for watcher in "${watchers[@]}"; do
-    start_watcher "$watcher"
-    for size in short long; do
-        time_copies "$size" "$work/$watcher-$size.times"
-    done
-    stop_watcher
-done
-
-printf '%-14s %-6s %9s %9s %7s %12s %9s\n' watcher text median_ms p90_ms missed median/bare p90/bare
-for size in short long; do
-    read -r base_median base_p90 _ < <(summary "$work/bare-listener-$size.times")
-    for watcher in "${watchers[@]}"; do
-        read -r median p90 missed < <(summary "$work/$watcher-$size.times")
-        read -r median_ratio p90_ratio < <(ratios "$median" "$p90" "$base_median" "$base_p90")
-        printf '%-14s %-6s %9s %9s %7s %12s %9s\n' "$watcher" "$size" "$median" "$p90" "$missed" "$median_ratio" "$p90_ratio"
-    done
-done
+time_watchers "${watchers[@]}"
+report_watchers bare bare-listener "${watchers[@]}"

@@ -33,6 +33,13 @@ public:
 // that a hung one does not keep the user waiting for long.
 constexpr std::chrono::milliseconds kTransferTimeout { 5000 };
 
+// The steady clock, for stamping a change that the system gives no time of
+// its own.
+inline std::chrono::milliseconds SteadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 // One ownership of the clipboard. Every copy makes a new one, even of the
 // same text by the same program, and values are never reused; kNoOwner
 // stands for a clipboard whose owner went away.

@@ -10,11 +10,6 @@ namespace clipboard {
 
 namespace {
 
-std::chrono::milliseconds Now()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-}
-
 class PairedBackend final : public Backend {
 public:
     PairedBackend(EventLoop& loop, std::unique_ptr<Backend> first, std::unique_ptr<Backend> second)
@@ -117,7 +112,7 @@ private:
     void SideChanged(size_t side, const Change& change)
     {
         Change ours = change;
-        ours.at = Now();
+        ours.at = SteadyNow();
         if (m_fetching && *m_fetching != side) {
             m_held.push_back({ side, ours });
             return;

@@ -62,7 +62,9 @@ HWND TopLevelCaptioned(LPCSTR caption);
 // Windows of the program's running copy in another process (see
 // platform/instance.h), as handles in this one: the one whose caption is
 // exactly `caption` when this process failed to claim the lock from that
-// copy, 0 when there is none or it cannot be reached.
+// copy, 0 when there is none or it cannot be reached. These four are the
+// layer's own (platform/running_copy_windows.h), over the backend's way of
+// reaching that copy.
 HWND FindRunningCopyWindow(LPCSTR caption);
 bool IsRunningCopyWindow(HWND handle);
 // Asks the running copy to show its window with `showCommand`; the focus

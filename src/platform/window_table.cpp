@@ -39,6 +39,20 @@ HWND Register(const WindowRecord& record)
     return handle;
 }
 
+bool TakesFocus(const DialogItem& item) { return item.kind != ControlKind::Label && item.kind != ControlKind::Icon; }
+
+HWND RegisterControl(const DialogItem& item, HWND dialog)
+{
+    WindowRecord control;
+    control.kind = WindowKind::Control;
+    control.controlKind = item.kind;
+    control.tabStop = TakesFocus(item) && (item.style & WS_TABSTOP);
+    control.style = item.style;
+    control.parent = dialog;
+    control.id = item.id;
+    return Register(control);
+}
+
 void Unregister(HWND handle) { Records().erase(handle); }
 
 WindowRecord* Find(HWND handle)

@@ -31,6 +31,12 @@ struct WindowRecord {
 
 // Enters `record` under a new handle; 0 when every handle is taken.
 HWND Register(const WindowRecord& record);
+// Labels and icons never take the keyboard focus; every other control can.
+bool TakesFocus(const DialogItem& item);
+// Enters the template's control `item` of `dialog` under a new handle, a
+// Tab stop when it takes the focus and its style says so; 0 when every
+// handle is taken.
+HWND RegisterControl(const DialogItem& item, HWND dialog);
 void Unregister(HWND handle);
 WindowRecord* Find(HWND handle);
 // The record of a control of the given kind, or null.

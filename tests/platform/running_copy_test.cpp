@@ -4,6 +4,7 @@
 #include "platform/instance.h"
 #include "platform/window.h"
 #include "support/fixtures.h"
+#include "support/scoped_env.h"
 #include "support/unprivileged.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -55,15 +57,11 @@ protected:
     {
         ASSERT_TRUE(m_runtime.isValid());
         m_name = "lw-test-" + std::to_string(getpid());
-        m_previousRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-        setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
+        m_runtimeEnv.emplace("XDG_RUNTIME_DIR", Runtime());
     }
     void TearDown() override
     {
-        if (m_previousRuntime.empty())
-            unsetenv("XDG_RUNTIME_DIR");
-        else
-            setenv("XDG_RUNTIME_DIR", m_previousRuntime.c_str(), 1);
+        m_runtimeEnv.reset();
         std::error_code ignored;
         std::filesystem::remove_all(Fallback(), ignored);
     }
@@ -101,7 +99,7 @@ protected:
 
     QTemporaryDir m_runtime;
     std::string m_name;
-    std::string m_previousRuntime;
+    std::optional<ScopedEnv> m_runtimeEnv;
 };
 
 TEST_F(RunningCopyTest, MeetsOnlyInADirectoryNobodyElseMayEnter)
@@ -378,15 +376,12 @@ protected:
     {
         RunningCopyTest::SetUp();
         m_umask = umask(022);
-        m_previousTemp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+        m_tempEnv.emplace("TMPDIR", std::getenv("TMPDIR"));
     }
     void TearDown() override
     {
         umask(m_umask);
-        if (m_previousTemp.empty())
-            unsetenv("TMPDIR");
-        else
-            setenv("TMPDIR", m_previousTemp.c_str(), 1);
+        m_tempEnv.reset();
         RunningCopyTest::TearDown();
     }
 
@@ -424,7 +419,7 @@ protected:
     }
 
     mode_t m_umask = 022;
-    std::string m_previousTemp;
+    std::optional<ScopedEnv> m_tempEnv; // puts back what the cases change
 };
 
 // Removes a folder the test made, with whatever is in it, however the test ends.

@@ -178,8 +178,6 @@ QWidget* MakeControl(const DialogItem& item, QWidget* client)
     return nullptr;
 }
 
-bool TakesFocus(const DialogItem& item) { return item.kind != ControlKind::Label && item.kind != ControlKind::Icon; }
-
 // Buttons and check boxes are heard by their own caption; a label before
 // them (the About box's version line before OK) only names what has none.
 bool NamedByLabel(const DialogItem& item)
@@ -195,22 +193,15 @@ void PlaceControl(QWidget* widget, const DialogItem& item, DialogBaseUnits base)
     if (item.kind == ControlKind::Icon)
         geometry.setSize(IconPixmap(item.iconId).size()); // an icon shows at its own size
     widget->setGeometry(geometry);
-    if (TakesFocus(item))
+    if (windowing::TakesFocus(item))
         widget->setFocusPolicy((item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     if (item.style & WS_DISABLED)
         widget->setEnabled(false);
 }
 
-void RegisterControl(QWidget* widget, const DialogItem& item, HWND dialog)
+void EnterControl(QWidget* widget, const DialogItem& item, HWND dialog)
 {
-    WindowRecord control;
-    control.kind = WindowKind::Control;
-    control.controlKind = item.kind;
-    control.tabStop = TakesFocus(item) && (item.style & WS_TABSTOP);
-    control.style = item.style;
-    control.parent = dialog;
-    control.id = item.id;
-    HWND handle = windowing::Register(control);
+    HWND handle = windowing::RegisterControl(item, dialog);
     if (!handle)
         return;
     BindWidget(handle, widget);
@@ -247,7 +238,7 @@ std::vector<QWidget*> AddControls(QWidget* client, const DialogTemplate& dialog,
             labelWaitingForBuddy = static_cast<QLabel*>(widget);
         if (item.style & WS_TABSTOP)
             tabStops.push_back(widget);
-        RegisterControl(widget, item, handle);
+        EnterControl(widget, item, handle);
     }
     return tabStops;
 }

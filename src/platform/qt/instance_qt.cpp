@@ -2,10 +2,10 @@
 
 #include "platform/greeting.h"
 #include "platform/posix/instance_guard.h"
-#include "platform/show_request.h"
 #include "platform/qt/registry.h"
-#include "platform/toolkit.h"
-#include "platform/window.h"
+#include "platform/running_copy_windows.h"
+#include "platform/show_request.h"
+#include "platform/window_table.h"
 
 #include <QEventLoop>
 #include <QLocalServer>
@@ -13,7 +13,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,16 +32,6 @@ namespace {
 constexpr int kMostConversations = 8;
 constexpr int kConversationMilliseconds = 3000;
 constexpr int kAnswerMilliseconds = 2000;
-
-HWND LocalTopLevelWindow(const std::string& caption)
-{
-    for (HWND handle : TopLevelWindows()) {
-        QWidget* widget = Widget(handle);
-        if (widget && !Find(handle)->destroying && Encode(widget->windowTitle()) == caption)
-            return handle;
-    }
-    return 0;
-}
 
 QByteArray GreetingFrom(const std::string& greetingLine)
 {
@@ -74,14 +63,7 @@ void Converse(QLocalSocket* socket, const std::string& greetingLine)
             socket->abort();
             return;
         }
-        const ShowRequest& request = reader->Request();
-        HWND window = LocalTopLevelWindow(request.caption);
-        if (window) {
-            if (request.focus)
-                ::SetFocus(window);
-            ::ShowWindow(window, request.showCommand);
-        }
-        socket->write(window ? "done\n" : "none\n");
+        socket->write(runningcopy::AnswerShowRequest(reader->Request()) ? "done\n" : "none\n");
         socket->disconnectFromServer();
     });
     deadline->start(kConversationMilliseconds);
@@ -133,24 +115,6 @@ Exchange Talk(const std::string& socketPath, const std::string& greetingLine, co
         loop.exec();
     socket.abort();
     return exchange;
-}
-
-struct Proxy {
-    RunningCopy::Channel* channel;
-    std::string caption;
-    bool focusWanted = false;
-};
-
-std::map<HWND, Proxy>& Proxies()
-{
-    static std::map<HWND, Proxy> proxies;
-    return proxies;
-}
-
-std::vector<RunningCopy::Channel*>& ChannelsToOthers()
-{
-    static std::vector<RunningCopy::Channel*> channels;
-    return channels;
 }
 
 }
@@ -215,16 +179,7 @@ RunningCopy::RunningCopy(const std::string& name)
 
 RunningCopy::~RunningCopy()
 {
-    auto& others = ChannelsToOthers();
-    others.erase(std::remove(others.begin(), others.end(), m_channel.get()), others.end());
-    for (auto it = Proxies().begin(); it != Proxies().end();) {
-        if (it->second.channel == m_channel.get()) {
-            Unregister(it->first);
-            it = Proxies().erase(it);
-        } else {
-            ++it;
-        }
-    }
+    runningcopy::ForgetChannel(*m_channel);
     m_channel->StopServing();
     if (m_channel->lockFile >= 0)
         close(m_channel->lockFile);
@@ -246,7 +201,7 @@ BOOL RunningCopy::Claim()
     channel.socketPath = files.socket;
     if (TakeLock(files.lock, channel.lockFile) == LockState::HeldByAnother) {
         channel.anotherRuns = true;
-        ChannelsToOthers().push_back(&channel);
+        runningcopy::NoteChannelToOthers(channel);
         return FALSE;
     }
     // Held, or no lock can be had at all: then this copy runs unguarded and
@@ -257,63 +212,18 @@ BOOL RunningCopy::Claim()
     return TRUE;
 }
 
-namespace {
+namespace runningcopy {
 
-// A proxy handle for the running copy's window, when its greeting names it;
-// asked anew at every call, since the window may have gone meanwhile.
-HWND FindThrough(RunningCopy::Channel& channel, const std::string& caption)
+// Asked anew at every call, since the window may have gone meanwhile.
+bool PeerHasWindow(RunningCopy::Channel& channel, const std::string& caption)
 {
-    if (!channel.anotherRuns || caption.empty())
-        return 0;
     Exchange exchange = Talk(channel.socketPath, channel.greetingLine, {});
-    if (std::find(exchange.captions.begin(), exchange.captions.end(), caption) == exchange.captions.end())
-        return 0;
-    for (auto& [handle, proxy] : Proxies()) {
-        if (proxy.channel == &channel && proxy.caption == caption)
-            return handle;
-    }
-    WindowRecord record;
-    record.kind = WindowKind::Remote;
-    HWND handle = Register(record);
-    if (handle)
-        Proxies().emplace(handle, Proxy { &channel, caption });
-    return handle;
+    return std::find(exchange.captions.begin(), exchange.captions.end(), caption) != exchange.captions.end();
 }
 
-}
-
-HWND RunningCopy::FindWindow(LPCSTR caption) { return caption ? FindThrough(*m_channel, caption) : 0; }
-
-namespace toolkit {
-
-HWND FindRunningCopyWindow(LPCSTR caption)
+bool SendShowRequest(RunningCopy::Channel& channel, const std::string&, const std::string& request)
 {
-    if (!caption)
-        return 0;
-    for (RunningCopy::Channel* channel : ChannelsToOthers()) {
-        if (HWND handle = FindThrough(*channel, caption))
-            return handle;
-    }
-    return 0;
-}
-
-bool IsRunningCopyWindow(HWND handle) { return Proxies().count(handle) != 0; }
-
-void FocusRunningCopyWindow(HWND handle)
-{
-    if (auto it = Proxies().find(handle); it != Proxies().end())
-        it->second.focusWanted = true;
-}
-
-BOOL ShowRunningCopyWindow(HWND handle, int showCommand)
-{
-    auto it = Proxies().find(handle);
-    if (it == Proxies().end() || showCommand < 0 || showCommand > kMostShowCommand)
-        return FALSE;
-    Proxy& proxy = it->second;
-    std::string request = FormatShowRequest({ showCommand, proxy.focusWanted, proxy.caption });
-    proxy.focusWanted = false;
-    return Talk(proxy.channel->socketPath, proxy.channel->greetingLine, request).answer == "done" ? TRUE : FALSE;
+    return Talk(channel.socketPath, channel.greetingLine, request).answer == "done";
 }
 
 }

@@ -12,11 +12,6 @@
 namespace clipboard {
 namespace {
 
-std::chrono::milliseconds Now()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-}
-
 // Every selection the compositor announces is one ownership, numbered as
 // they come. Its text comes through a pipe from the program that copied,
 // which may be this one: a Fetch therefore never blocks the event loop.
@@ -40,7 +35,7 @@ public:
     {
         m_listener = &listener;
         m_reports.SetListener(listener);
-        m_clipboard->OnSelectionChanged([this] { m_reports.Changed({ Current(), Now() }); });
+        m_clipboard->OnSelectionChanged([this] { m_reports.Changed({ Current(), SteadyNow() }); });
         m_loop.Watch(m_clipboard->Fd(), [this] {
             if (!m_clipboard->Dispatch()) {
                 // The compositor is gone or took the clipboard back: there

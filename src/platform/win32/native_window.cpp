@@ -276,28 +276,28 @@ WORD ClassAtom(ControlClass kind)
     return 0x0082;
 }
 
-std::vector<DWORD> BuildTemplate(const DialogSpec& spec)
+std::vector<DWORD> BuildTemplate(const DialogSpec& layout)
 {
     TemplateWriter out;
     out.Word(1);      // version
     out.Word(0xFFFF); // extended
     out.DWord(0);     // help id
     out.DWord(0);     // extended style
-    out.DWord(spec.style);
-    out.Word(static_cast<WORD>(spec.controls.size()));
-    out.Short(static_cast<short>(spec.x));
-    out.Short(static_cast<short>(spec.y));
-    out.Short(static_cast<short>(spec.width));
-    out.Short(static_cast<short>(spec.height));
+    out.DWord(layout.style);
+    out.Word(static_cast<WORD>(layout.controls.size()));
+    out.Short(static_cast<short>(layout.x));
+    out.Short(static_cast<short>(layout.y));
+    out.Short(static_cast<short>(layout.width));
+    out.Short(static_cast<short>(layout.height));
     out.Word(0); // no menu: it is set once the dialog exists
     out.String(kDialogClass);
-    out.String(spec.caption);
-    out.Word(static_cast<WORD>(spec.pointSize));
+    out.String(layout.caption);
+    out.Word(static_cast<WORD>(layout.pointSize));
     out.Word(FW_NORMAL);
     out.Byte(FALSE);
     out.Byte(DEFAULT_CHARSET);
-    out.String(spec.fontName);
-    for (const ControlSpec& control : spec.controls) {
+    out.String(layout.fontName);
+    for (const ControlSpec& control : layout.controls) {
         out.Align();
         out.DWord(0); // help id
         out.DWord(control.exStyle);
@@ -345,10 +345,10 @@ std::string Narrow(std::wstring_view text) { return win32::Utf8Of(text); }
 
 void SetEvents(Events events) { TheEvents() = std::move(events); }
 
-Handle MakeDialog(const DialogSpec& spec, Handle owner, Tag tag, std::vector<Handle>& controls)
+Handle MakeDialog(const DialogSpec& layout, Handle owner, Tag tag, std::vector<Handle>& controls)
 {
     RegisterClasses();
-    std::vector<DWORD> dialogTemplate = BuildTemplate(spec);
+    std::vector<DWORD> dialogTemplate = BuildTemplate(layout);
     HWND ownerWindow = owner ? GetAncestor(Hwnd(owner), GA_ROOT) : nullptr;
     HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
         ownerWindow, DialogProc, 0);
@@ -361,10 +361,10 @@ Handle MakeDialog(const DialogSpec& spec, Handle owner, Tag tag, std::vector<Han
     controls.clear();
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         controls.push_back(Of(child));
-    if (!spec.menu.empty()) {
-        SetMenu(dialog, BuildMenu(spec.menu, false));
+    if (!layout.menu.empty()) {
+        SetMenu(dialog, BuildMenu(layout.menu, false));
         // The template's size is that of the client area, below the menu.
-        RECT client { 0, 0, spec.width, spec.height };
+        RECT client { 0, 0, layout.width, layout.height };
         MapDialogRect(dialog, &client);
         AdjustWindowRectEx(&client, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)), TRUE,
             static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)));

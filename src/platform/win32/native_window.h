@@ -71,7 +71,7 @@ struct DialogSpec {
 // A dialog from an in-memory template, hidden, owned by `owner`'s top-level
 // window; `controls` gets the native controls in the template's order.
 // 0 on failure.
-Handle MakeDialog(const DialogSpec& spec, Handle owner, Tag tag, std::vector<Handle>& controls);
+Handle MakeDialog(const DialogSpec& layout, Handle owner, Tag tag, std::vector<Handle>& controls);
 // A plain top-level window, hidden.
 Handle MakeFrame(const std::wstring& caption, Tag tag);
 void TagControl(Handle control, Tag tag);

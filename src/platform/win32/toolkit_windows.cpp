@@ -169,35 +169,35 @@ constexpr DWORD kDialogShellFont = 0x00000008 | DS_SETFONT;
 
 native::ControlSpec ControlSpecOf(const DialogItem& item)
 {
-    native::ControlSpec spec {};
-    spec.id = item.id;
-    spec.controlClass = ClassOf(item.kind);
-    spec.text = item.kind == ControlKind::Icon || !item.text ? std::wstring() : native::Widen(item.text);
-    spec.x = item.x;
-    spec.y = item.y;
-    spec.width = item.width;
-    spec.height = item.height;
-    spec.style = item.style | WS_CHILD;
-    spec.exStyle = 0;
+    native::ControlSpec control {};
+    control.id = item.id;
+    control.controlClass = ClassOf(item.kind);
+    control.text = item.kind == ControlKind::Icon || !item.text ? std::wstring() : native::Widen(item.text);
+    control.x = item.x;
+    control.y = item.y;
+    control.width = item.width;
+    control.height = item.height;
+    control.style = item.style | WS_CHILD;
+    control.exStyle = 0;
     switch (item.kind) {
     case ControlKind::ListBox:
         // The list keeps its own order: the system's sort is not the program's.
-        spec.style &= ~LBS_SORT;
+        control.style &= ~LBS_SORT;
         // The scroll bar stays, as on the other desktops.
-        spec.style |= kListDisableNoScroll;
+        control.style |= kListDisableNoScroll;
         break;
     case ControlKind::ComboBox:
-        spec.style &= ~CBS_SORT;
+        control.style &= ~CBS_SORT;
         break;
     default:
         break;
     }
     // A plain border is drawn sunken, as the system draws its fields today.
-    if ((item.kind == ControlKind::Edit || item.kind == ControlKind::ListBox) && (spec.style & WS_BORDER)) {
-        spec.style &= ~WS_BORDER;
-        spec.exStyle |= kExClientEdge;
+    if ((item.kind == ControlKind::Edit || item.kind == ControlKind::ListBox) && (control.style & WS_BORDER)) {
+        control.style &= ~WS_BORDER;
+        control.exStyle |= kExClientEdge;
     }
-    return spec;
+    return control;
 }
 
 std::vector<native::MenuEntry> MenuOf(int menuId)
@@ -220,8 +220,6 @@ std::vector<native::MenuEntry> MenuOf(int menuId)
     }
     return entries;
 }
-
-bool TakesFocus(const DialogItem& item) { return item.kind != ControlKind::Label && item.kind != ControlKind::Icon; }
 
 }
 
@@ -249,23 +247,23 @@ HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
     if (!handle)
         return 0;
 
-    native::DialogSpec spec {};
-    spec.caption = native::Widen(dialog.caption ? dialog.caption : "");
-    spec.x = dialog.x;
-    spec.y = dialog.y;
-    spec.width = dialog.width;
-    spec.height = dialog.height;
+    native::DialogSpec layout {};
+    layout.caption = native::Widen(dialog.caption ? dialog.caption : "");
+    layout.x = dialog.x;
+    layout.y = dialog.y;
+    layout.width = dialog.width;
+    layout.height = dialog.height;
     // Shown when the layer says so, after WM_INITDIALOG.
-    spec.style = (dialog.style & ~WS_VISIBLE) | kDialogShellFont;
+    layout.style = (dialog.style & ~WS_VISIBLE) | kDialogShellFont;
     // The template's bitmap font is the system's dialog font of today.
-    spec.fontName = L"MS Shell Dlg";
-    spec.pointSize = dialog.pointSize > 0 ? dialog.pointSize : 8;
-    spec.menu = MenuOf(dialog.menuId);
+    layout.fontName = L"MS Shell Dlg";
+    layout.pointSize = dialog.pointSize > 0 ? dialog.pointSize : 8;
+    layout.menu = MenuOf(dialog.menuId);
     for (int i = 0; i < dialog.itemCount; ++i)
-        spec.controls.push_back(ControlSpecOf(dialog.items[i]));
+        layout.controls.push_back(ControlSpecOf(dialog.items[i]));
 
     std::vector<native::Handle> controls;
-    native::Handle window = native::MakeDialog(spec, NativeOf(owner), handle, controls);
+    native::Handle window = native::MakeDialog(layout, NativeOf(owner), handle, controls);
     if (!window || static_cast<int>(controls.size()) != dialog.itemCount) {
         if (window)
             native::Destroy(window);
@@ -276,14 +274,7 @@ HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
 
     for (int i = 0; i < dialog.itemCount; ++i) {
         const DialogItem& item = dialog.items[i];
-        WindowRecord control;
-        control.kind = WindowKind::Control;
-        control.controlKind = item.kind;
-        control.tabStop = TakesFocus(item) && (item.style & WS_TABSTOP);
-        control.style = item.style;
-        control.parent = handle;
-        control.id = item.id;
-        HWND controlHandle = windowing::Register(control);
+        HWND controlHandle = windowing::RegisterControl(item, handle);
         if (!controlHandle)
             continue;
         native::Handle nativeControl = controls[static_cast<size_t>(i)];
