@@ -69,10 +69,10 @@ public:
     // Writes the block straight from the entries' bytes, so that it is never
     // held whole in memory, and has it on the disk before the caller forgets
     // the entries. On any failure the file goes back to what it was.
-    bool Append(std::span<const std::string_view> entries, size_t length, std::span<char> buffer)
+    bool Append(const BookmarkBlock& block, std::span<char> buffer)
     {
         size_t written = 0;
-        bool appended = BuildBookmarkBlock(entries, buffer, [this, &written](std::span<const std::string_view> pieces) {
+        bool appended = block.Build(buffer, [this, &written](std::span<const std::string_view> pieces) {
             size_t total = TotalSize(pieces);
             if (_lwritev(m_file, pieces) != static_cast<long>(total))
                 return false;
@@ -80,7 +80,7 @@ public:
             return true;
         });
         // A new name must outlast a power cut as the bytes under it do.
-        appended = appended && written == length && _lflush(m_file) && (!m_created || FlushFolderOf(m_name));
+        appended = appended && written == block.Length() && _lflush(m_file) && (!m_created || FlushFolderOf(m_name));
         HFILE file = m_file;
         m_file = HFILE_ERROR;
         if (!appended) {
@@ -150,13 +150,10 @@ void CMainDlg::SaveToFile()
 
     // Read only now, so that entries caught while the chooser was open are
     // saved with the rest; the bytes stay in the list until it is emptied.
-    std::vector<std::string_view> entries;
-    int count = m_listUrls.GetCount();
-    entries.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        entries.push_back(m_listUrls.GetTextView(i));
+    std::vector<std::string_view> entries = m_listUrls.GetTextViews();
 
-    size_t length = BookmarkBlockLength(entries);
+    BookmarkBlock block(entries);
+    size_t length = block.Length();
     std::unique_ptr<char[]> buffer(length == SIZE_MAX ? nullptr : new (std::nothrow) char[kBufferSize]);
     if (!buffer) {
         AppMessage("File Write Error");
@@ -181,7 +178,7 @@ void CMainDlg::SaveToFile()
         begun.SaveBegun(mark);
         marked = m_pListRecord->Write(begun);
     }
-    bool appended = created && file.Append(entries, length, work);
+    bool appended = created && file.Append(block, work);
     if (!appended) {
         // The file is back as it was: the record says so before any message,
         // while the list may change.
