@@ -61,6 +61,12 @@ BOOL _lflush(HFILE file);
 BOOL _lchsize(HFILE file, long length);
 // Returns 0, or HFILE_ERROR when closing reported an error.
 HFILE _lclose(HFILE file);
+// Closes `file` and deletes `fileName`, the name it was opened by, in one
+// step: the name is gone when this returns, as after _lclose and
+// OpenFile(OF_DELETE) in turn, while the storage of a large file may be
+// given back afterwards, without the caller waiting. FALSE when the name
+// could not be deleted (errno says why); the file is closed either way.
+BOOL CloseAndDelete(HFILE file, LPCSTR fileName);
 
 // What tells one file from another: it stays with the file when the file is
 // renamed, and a new file made under the old name gets another.
