@@ -57,6 +57,10 @@ long _lwrite(HFILE file, const char* data, size_t count);
 long _lwritev(HFILE file, std::span<const std::string_view> pieces);
 // Flushes the file's data to the disk; FALSE on failure.
 BOOL _lflush(HFILE file);
+// Has the disk start on what was written to the file so far without
+// waiting for it, so that a later _lflush has less left to wait for. Only
+// a hint: it makes nothing durable, and a system without it does nothing.
+void StartFlush(HFILE file);
 // Sets the file's length; FALSE on failure.
 BOOL _lchsize(HFILE file, long length);
 // Returns 0, or HFILE_ERROR when closing reported an error.

@@ -168,6 +168,11 @@ BOOL _lflush(HFILE file)
     return fsync(file) == 0 ? TRUE : FALSE;
 }
 
+void StartFlush(HFILE file)
+{
+    sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 BOOL _lchsize(HFILE file, long length)
 {
     if (length < 0) {
