@@ -1,15 +1,18 @@
 // What a Save of a full list costs next to plain tools writing the same bytes
 // to the same disk: `cat` (no flush) and `dd conv=fsync` (one flush). Runs
-// are interleaved and the medians compared, since the machine is shared.
+// are interleaved and the medians compared, since the machine is shared. The
+// list's record holds the entries, as the catches left it, so that the Save
+// pays for removing it as it does in use. dd's own start-up (a dd of no
+// bytes) is timed too: the last ratio leaves it out of dd's time, as the
+// Save, timed inside the program, has none.
 //
 //   save_bench [directory on the disk to measure] [rounds]
 
+#include "entries/list_record.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "window/main_dlg.h"
 #include "window/resource_script.h"
-
-#include "support/exec.h"
 
 #include <QApplication>
 
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,17 +65,25 @@ double Median(std::vector<double> values)
 }
 
 // Runs `argv` with its standard output sent to `output` (none: left alone).
+// Spawned rather than forked: a fork copies this process's page tables, a
+// cost that grows with the list held here and is none of the tool's.
 double TimeCommand(const std::vector<std::string>& argv, const std::string& output)
 {
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Clock::time_point start = Clock::now();
-    pid_t child = fork();
-    if (child == 0) {
-        if (!output.empty()) {
-            int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || dup2(fd, 1) < 0)
-                _exit(127);
-        }
-        ExecOrExit(argv);
+    pid_t child = -1;
+    int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        std::fprintf(stderr, "save_bench: %s could not be started\n", argv[0].c_str());
+        std::exit(1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -84,7 +96,7 @@ double TimeCommand(const std::vector<std::string>& argv, const std::string& outp
 }
 
 struct Timings {
-    std::vector<double> save, cat, dd;
+    std::vector<double> save, cat, dd, ddStart;
 };
 
 void Measure(const char* label, const std::vector<std::string>& entries, const fs::path& dir, int rounds)
@@ -96,8 +108,13 @@ void Measure(const char* label, const std::vector<std::string>& entries, const f
     ChangeClipboardChain(GetClipboardViewer(), 0);
     auto* window = new CMainDlg(nullptr);
     auto fill = [&] {
+        CListChange caught;
         for (const std::string& entry : entries)
-            window->m_listUrls.AddString(entry.c_str());
+            caught.Insert(window->m_listUrls.AddString(entry.c_str()), entry);
+        if (!window->m_pListRecord->Write(caught)) {
+            std::fprintf(stderr, "save_bench: the list's record could not be written\n");
+            std::exit(1);
+        }
     };
     auto timedSave = [&] {
         fs::remove(target);
@@ -125,16 +142,18 @@ void Measure(const char* label, const std::vector<std::string>& entries, const f
         t.cat.push_back(TimeCommand({ "cat", block }, copy));
         fs::remove(copy);
         t.dd.push_back(TimeCommand({ "dd", "if=" + block, "of=" + copy, "bs=1M", "conv=fsync", "status=none" }, {}));
+        t.ddStart.push_back(TimeCommand({ "dd", "if=/dev/null", "of=/dev/null", "status=none" }, {}));
     }
     DestroyWindow(window->m_hWnd);
     fs::remove(target);
     fs::remove(copy);
     fs::remove(block);
 
-    double save = Median(t.save), cat = Median(t.cat), dd = Median(t.dd);
-    std::printf("%-26s %8.1f MB  save %7.1f ms  cat %7.1f ms  dd conv=fsync %7.1f ms  "
-                "save/cat %5.2f  save/dd %5.2f\n",
-        label, static_cast<double>(bytes) / 1e6, save * 1e3, cat * 1e3, dd * 1e3, save / cat, save / dd);
+    double save = Median(t.save), cat = Median(t.cat), dd = Median(t.dd), ddStart = Median(t.ddStart);
+    std::printf("%-26s %8.1f MB  save %7.1f ms  cat %7.1f ms  dd conv=fsync %7.1f ms (start-up %4.1f ms)  "
+                "save/cat %5.2f  save/dd %5.2f  save/(dd - start-up) %5.2f\n",
+        label, static_cast<double>(bytes) / 1e6, save * 1e3, cat * 1e3, dd * 1e3, ddStart * 1e3, save / cat, save / dd,
+        save / (dd - ddStart));
 }
 
 }
@@ -151,6 +170,11 @@ int main(int argc, char** argv)
     fs::path dir = pattern;
     // The history goes to a settings file of the benchmark's own.
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    // Qt's runtime folder too, rather than one it would make in /tmp.
+    fs::path runtime = dir / "runtime";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qtArgc = 1;
     QApplication application(qtArgc, argv);

@@ -31,7 +31,7 @@ size_t SecondLastTagClose(std::string_view text)
 
 bool NeedsEscaping(std::string_view address)
 {
-    return std::memchr(address.data(), '&', address.size()) || std::memchr(address.data(), '"', address.size());
+    return FindEitherByte(address.data(), '&', '"', address.size()) != nullptr;
 }
 
 int LengthAsInt(size_t length)

@@ -70,11 +70,13 @@ void CListRecord::Remove()
     if (m_path.empty())
         return;
     if (m_file != HFILE_ERROR) {
-        _lclose(m_file);
+        // A full list's record is megabytes, whose freeing the caller need not wait for.
+        CloseAndDelete(m_file, m_path.c_str());
         m_file = HFILE_ERROR;
+    } else {
+        OFSTRUCT info;
+        OpenFile(m_path.c_str(), &info, OF_DELETE);
     }
-    OFSTRUCT info;
-    OpenFile(m_path.c_str(), &info, OF_DELETE);
     m_caughtBeforeTheStart.reset();
 }
 

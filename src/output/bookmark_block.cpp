@@ -12,53 +12,10 @@ constexpr std::string_view kLineEnd = "\r\n";
 // The closing tag after a description: the description brings its own blank.
 constexpr std::string_view kClosingTag = kBookmarkLineEnd.substr(1);
 
-// Hands the pieces of the entry's line to `emit` in order, each with whether
-// it is address text to escape, so that measuring a block and building it
-// follow the same rule.
-template <typename Emit>
-void ForEachLinePiece(std::string_view entry, Emit&& emit)
-{
-    if (!entry.empty() && entry.front() == '<') {
-        emit(entry, false);
-        emit(kLineEnd, false);
-        return;
-    }
-
-    // A bare entry's description is a part of the address itself.
-    std::string_view description = DescriptionOf(entry);
-    emit(kBookmarkLinePrefix, false);
-    emit(entry, true);
-    emit(kBookmarkLineMiddle, false);
-    if (description.empty()) {
-        emit(entry, true);
-        emit(kBookmarkLineEnd, false);
-    } else {
-        emit(description, true);
-        emit(kClosingTag, false);
-    }
-    emit(kLineEnd, false);
-}
-
 size_t SaturatingAdd(size_t a, size_t b)
 {
     size_t sum;
     return __builtin_add_overflow(a, b, &sum) ? SIZE_MAX : sum;
-}
-
-size_t LineLength(std::string_view entry)
-{
-    size_t length = 0;
-    // Most entries are their own description: the address is measured once.
-    std::string_view measured;
-    size_t measuredLength = 0;
-    ForEachLinePiece(entry, [&](std::string_view piece, bool escaped) {
-        if (escaped && (piece.data() != measured.data() || piece.size() != measured.size())) {
-            measured = piece;
-            measuredLength = EscapedAddressLength(piece);
-        }
-        length = SaturatingAdd(length, escaped ? measuredLength : piece.size());
-    });
-    return length;
 }
 
 // Runs without "&" or '"' are put as they are; those two bytes as entities.
@@ -85,24 +42,77 @@ void PutEscaped(GatheringWriter& out, std::string_view address)
 
 size_t BookmarkBlockLength(std::span<const std::string_view> entries)
 {
-    size_t length = kRuleLine.size();
-    for (std::string_view entry : entries)
-        length = SaturatingAdd(length, LineLength(entry));
-    return length;
+    return BookmarkBlock(entries).Length();
 }
 
 bool BuildBookmarkBlock(std::span<const std::string_view> entries, std::span<char> buffer,
     const std::function<bool(std::span<const std::string_view> pieces)>& emit)
 {
-    GatheringWriter out(buffer, emit);
-    out.Put(kRuleLine);
+    return BookmarkBlock(entries).Build(buffer, emit);
+}
+
+BookmarkBlock::BookmarkBlock(std::span<const std::string_view> entries)
+    : m_entries(entries)
+{
+    m_lines.reserve(entries.size());
+    size_t length = kRuleLine.size();
     for (std::string_view entry : entries) {
-        ForEachLinePiece(entry, [&out](std::string_view piece, bool escaped) {
-            if (escaped)
-                PutEscaped(out, piece);
-            else
-                out.Put(piece);
-        });
+        Line line;
+        size_t lineLength;
+        if (!entry.empty() && entry.front() == '<') {
+            line.finished = true;
+            lineLength = SaturatingAdd(entry.size(), kLineEnd.size());
+        } else {
+            // A bare entry's description is a part of the address itself;
+            // most entries are their own, and are measured once.
+            line.description = DescriptionOf(entry);
+            size_t address = EscapedAddressLength(entry);
+            line.escapeAddress = address != entry.size();
+            lineLength = SaturatingAdd(kBookmarkLinePrefix.size() + kBookmarkLineMiddle.size() + kLineEnd.size(), address);
+            if (line.description.empty()) {
+                lineLength = SaturatingAdd(SaturatingAdd(lineLength, address), kBookmarkLineEnd.size());
+            } else {
+                bool same = line.description.data() == entry.data() && line.description.size() == entry.size();
+                size_t description = same ? address : EscapedAddressLength(line.description);
+                line.escapeDescription = description != line.description.size();
+                lineLength = SaturatingAdd(SaturatingAdd(lineLength, description), kClosingTag.size());
+            }
+        }
+        m_lines.push_back(line);
+        length = SaturatingAdd(length, lineLength);
+    }
+    m_length = length;
+}
+
+bool BookmarkBlock::Build(std::span<char> buffer, const std::function<bool(std::span<const std::string_view> pieces)>& emit) const
+{
+    GatheringWriter out(buffer, emit);
+    auto put = [&out](std::string_view text, bool escaped) {
+        if (escaped)
+            PutEscaped(out, text);
+        else
+            out.Put(text);
+    };
+    out.Put(kRuleLine);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        std::string_view entry = m_entries[i];
+        const Line& line = m_lines[i];
+        if (line.finished) {
+            out.Put(entry);
+            out.Put(kLineEnd);
+            continue;
+        }
+        out.Put(kBookmarkLinePrefix);
+        put(entry, line.escapeAddress);
+        out.Put(kBookmarkLineMiddle);
+        if (line.description.empty()) {
+            put(entry, line.escapeAddress);
+            out.Put(kBookmarkLineEnd);
+        } else {
+            put(line.description, line.escapeDescription);
+            out.Put(kClosingTag);
+        }
+        out.Put(kLineEnd);
     }
     return out.Finish();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 // The line every block begins with.
 inline constexpr std::string_view kRuleLine = "<HR>\r\n";
@@ -28,3 +29,29 @@ size_t BookmarkBlockLength(std::span<const std::string_view> entries);
 // false, and then returns false too.
 bool BuildBookmarkBlock(std::span<const std::string_view> entries, std::span<char> buffer,
     const std::function<bool(std::span<const std::string_view> pieces)>& emit);
+
+// A block measured once and then built from what the measuring found, so
+// that a long entry is searched for its description and for bytes to escape
+// once, not again on the way out. Holds a few bytes per entry; the entries
+// must stay in place as long as the block is used.
+class BookmarkBlock {
+public:
+    explicit BookmarkBlock(std::span<const std::string_view> entries);
+
+    // As BookmarkBlockLength.
+    size_t Length() const { return m_length; }
+    // As BuildBookmarkBlock.
+    bool Build(std::span<char> buffer, const std::function<bool(std::span<const std::string_view> pieces)>& emit) const;
+
+private:
+    struct Line {
+        std::string_view description; // empty: the address is its own
+        bool finished = false;         // a bookmark line, written as it is
+        bool escapeAddress = false;    // holds bytes that become entities
+        bool escapeDescription = false;
+    };
+
+    std::span<const std::string_view> m_entries;
+    std::vector<Line> m_lines;
+    size_t m_length = 0;
+};

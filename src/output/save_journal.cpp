@@ -7,16 +7,16 @@
 
 namespace {
 
-// Compares the file, from `from` on, with the block `entries` make: how
+// Compares the file, from `from` on, with `block`: how
 // many of its bytes it holds before the first that differs, up to `count`.
-size_t BlockBytesHeld(HFILE file, size_t from, size_t count, std::span<const std::string_view> entries)
+size_t BlockBytesHeld(HFILE file, size_t from, size_t count, const BookmarkBlock& block)
 {
     if (_llseek(file, static_cast<long>(from), 0) != static_cast<long>(from))
         return 0;
     size_t held = 0;
     std::vector<char> buffer(64 << 10);
     std::vector<char> read;
-    BuildBookmarkBlock(entries, buffer, [&](std::span<const std::string_view> pieces) {
+    block.Build(buffer, [&](std::span<const std::string_view> pieces) {
         for (std::string_view piece : pieces) {
             while (!piece.empty() && held < count) {
                 size_t length = std::min({ piece.size(), count - held, size_t(1) << 20 });
@@ -44,7 +44,8 @@ SettledSave SettleUnfinishedSave(const SaveMark& mark, std::span<const std::stri
 {
     // Entries that do not make a block of the marked length are not the
     // Save's: nothing in the file can be told to be its.
-    if (BookmarkBlockLength(entries) != mark.blockLength)
+    BookmarkBlock block(entries);
+    if (block.Length() != mark.blockLength)
         return SettledSave::Untouched;
     OFSTRUCT info;
     HFILE file = OpenFile(mark.fileName.c_str(), &info, OF_READWRITE | OF_PLAIN_FILE);
@@ -63,7 +64,7 @@ SettledSave SettleUnfinishedSave(const SaveMark& mark, std::span<const std::stri
     size_t size = static_cast<size_t>(end);
     size_t appended = size - mark.oldLength;
     size_t compared = std::min(appended, mark.blockLength);
-    bool ours = BlockBytesHeld(file, mark.oldLength, compared, entries) == compared;
+    bool ours = BlockBytesHeld(file, mark.oldLength, compared, block) == compared;
     if (ours && appended >= mark.blockLength) {
         // A kill between the write and its flush leaves the block with the
         // kernel only: it goes to the disk before the list forgets it.

@@ -6,6 +6,7 @@
 #include "entries/list_record.h"
 #include "platform/file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,10 @@ namespace {
 
 // Where a save gathers the short pieces of its block.
 constexpr size_t kBufferSize = 256 << 10;
+// How much of the block goes to the file between two starts of the disk on
+// it: the disk writes one step while the next is copied, and the flush at
+// the end waits for little more than the last.
+constexpr size_t kFlushStep = 2 << 20;
 
 // The bookmark file of one save: opened when it exists, created otherwise,
 // and put back as it was when the block does not get into it whole.
@@ -69,18 +74,42 @@ public:
     // Writes the block straight from the entries' bytes, so that it is never
     // held whole in memory, and has it on the disk before the caller forgets
     // the entries. On any failure the file goes back to what it was.
-    bool Append(std::span<const std::string_view> entries, size_t length, std::span<char> buffer)
+    bool Append(const BookmarkBlock& block, std::span<char> buffer)
     {
         size_t written = 0;
-        bool appended = BuildBookmarkBlock(entries, buffer, [this, &written](std::span<const std::string_view> pieces) {
+        size_t started = 0;
+        auto write = [this, &written, &started](std::span<const std::string_view> pieces) {
             size_t total = TotalSize(pieces);
+            if (total == 0)
+                return true;
             if (_lwritev(m_file, pieces) != static_cast<long>(total))
                 return false;
             written += total;
+            if (written - started >= kFlushStep) {
+                StartFlush(m_file);
+                started = written;
+            }
             return true;
+        };
+        bool appended = block.Build(buffer, [&write](std::span<const std::string_view> pieces) {
+            // A piece longer than a step (one long entry) goes in steps too.
+            size_t from = 0;
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                if (pieces[i].size() <= kFlushStep)
+                    continue;
+                if (!write(pieces.subspan(from, i - from)))
+                    return false;
+                for (std::string_view rest = pieces[i]; !rest.empty(); rest.remove_prefix(std::min(rest.size(), kFlushStep))) {
+                    std::string_view step = rest.substr(0, kFlushStep);
+                    if (!write({ &step, 1 }))
+                        return false;
+                }
+                from = i + 1;
+            }
+            return write(pieces.subspan(from));
         });
         // A new name must outlast a power cut as the bytes under it do.
-        appended = appended && written == length && _lflush(m_file) && (!m_created || FlushFolderOf(m_name));
+        appended = appended && written == block.Length() && _lflush(m_file) && (!m_created || FlushFolderOf(m_name));
         HFILE file = m_file;
         m_file = HFILE_ERROR;
         if (!appended) {
@@ -150,13 +179,10 @@ void CMainDlg::SaveToFile()
 
     // Read only now, so that entries caught while the chooser was open are
     // saved with the rest; the bytes stay in the list until it is emptied.
-    std::vector<std::string_view> entries;
-    int count = m_listUrls.GetCount();
-    entries.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        entries.push_back(m_listUrls.GetTextView(i));
+    std::vector<std::string_view> entries = m_listUrls.GetTextViews();
 
-    size_t length = BookmarkBlockLength(entries);
+    BookmarkBlock block(entries);
+    size_t length = block.Length();
     std::unique_ptr<char[]> buffer(length == SIZE_MAX ? nullptr : new (std::nothrow) char[kBufferSize]);
     if (!buffer) {
         AppMessage("File Write Error");
@@ -181,7 +207,7 @@ void CMainDlg::SaveToFile()
         begun.SaveBegun(mark);
         marked = m_pListRecord->Write(begun);
     }
-    bool appended = created && file.Append(entries, length, work);
+    bool appended = created && file.Append(block, work);
     if (!appended) {
         // The file is back as it was: the record says so before any message,
         // while the list may change.

@@ -129,6 +129,12 @@ std::string_view CListBox::GetTextView(int index) const
     return toolkit::ItemText(list, index);
 }
 
+std::vector<std::string_view> CListBox::GetTextViews() const
+{
+    HWND list = Control(m_hWnd, ControlKind::ListBox);
+    return list ? toolkit::ItemTexts(list) : std::vector<std::string_view>();
+}
+
 void CListBox::ResetContent()
 {
     HWND list = Control(m_hWnd, ControlKind::ListBox);

@@ -9,6 +9,7 @@
 #include "platform/window.h"
 
 #include <string_view>
+#include <vector>
 
 // A single-selection list of byte strings, optionally sorted.
 class CListBox : public CWnd {
@@ -40,6 +41,8 @@ public:
     // The entry's bytes in place, without a copy: valid until the list next
     // changes. Empty for a bad index.
     std::string_view GetTextView(int index) const;
+    // Every entry's bytes in place, in order, as GetTextView gives them.
+    std::vector<std::string_view> GetTextViews() const;
     void ResetContent();
 };
 

@@ -58,10 +58,20 @@ long _lwrite(HFILE file, const char* data, size_t count);
 long _lwritev(HFILE file, std::span<const std::string_view> pieces);
 // Flushes the file's data to the disk; FALSE on failure.
 BOOL _lflush(HFILE file);
+// Has the disk start on what was written to the file so far without
+// waiting for it, so that a later _lflush has less left to wait for. Only
+// a hint: it makes nothing durable, and a system without it does nothing.
+void StartFlush(HFILE file);
 // Sets the file's length; FALSE on failure.
 BOOL _lchsize(HFILE file, long length);
 // Returns 0, or HFILE_ERROR when closing reported an error.
 HFILE _lclose(HFILE file);
+// Closes `file` and deletes `fileName`, the name it was opened by, in one
+// step: the name is gone when this returns, as after _lclose and
+// OpenFile(OF_DELETE) in turn, while the storage of a large file may be
+// given back afterwards, without the caller waiting. FALSE when the name
+// could not be deleted (errno says why); the file is closed either way.
+BOOL CloseAndDelete(HFILE file, LPCSTR fileName);
 
 // What tells one file from another: it stays with the file when the file is
 // renamed, and a new file made under the old name gets another.

@@ -2,6 +2,8 @@
 
 #include <iterator>
 #include <numeric>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -117,7 +119,11 @@ struct IndexedStrings::Node {
 
 IndexedStrings::IndexedStrings() : m_root(std::make_unique<Node>()) { }
 
-IndexedStrings::~IndexedStrings() = default;
+IndexedStrings::~IndexedStrings()
+{
+    if (m_freeing.joinable())
+        m_freeing.join();
+}
 
 int IndexedStrings::Count() const { return m_root->count; }
 
@@ -132,6 +138,21 @@ const std::string& IndexedStrings::At(int index) const
     m_lastLeaf = node;
     m_lastLeafStart = index - within;
     return node->strings[static_cast<size_t>(within)];
+}
+
+std::vector<std::string_view> IndexedStrings::Views() const
+{
+    std::vector<std::string_view> views;
+    views.reserve(static_cast<size_t>(Count()));
+    auto collect = [&views](const Node& node, auto& self) -> void {
+        if (node.leaf)
+            views.insert(views.end(), node.strings.begin(), node.strings.end());
+        else
+            for (const std::unique_ptr<Node>& child : node.children)
+                self(*child, self);
+    };
+    collect(*m_root, collect);
+    return views;
 }
 
 void IndexedStrings::Insert(int index, std::string text)
@@ -161,5 +182,14 @@ void IndexedStrings::Remove(int index)
 void IndexedStrings::Clear()
 {
     m_lastLeaf = nullptr;
-    m_root = std::make_unique<Node>();
+    std::unique_ptr<Node> taken = std::exchange(m_root, std::make_unique<Node>());
+    if (taken->count == 0)
+        return;
+    if (m_freeing.joinable())
+        m_freeing.join();
+    try {
+        m_freeing = std::thread([taken = std::move(taken)]() mutable { taken.reset(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: freed here, as it would have been anyway.
+    }
 }

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 class IndexedStrings {
@@ -19,15 +21,23 @@ public:
     int Count() const;
     // `index` must lie in [0, Count()).
     const std::string& At(int index) const;
+    // Every string in order, without a lookup per string: views valid until
+    // the next change.
+    std::vector<std::string_view> Views() const;
     // `index` must lie in [0, Count()]; the strings from there move up one.
     void Insert(int index, std::string text);
     void Remove(int index);
+    // Empties the sequence at once; the strings' memory is given back on a
+    // thread of its own, since a full list is tens of thousands of blocks,
+    // or one of many megabytes, and the caller has no more use for them.
     void Clear();
 
 private:
     struct Node;
 
     std::unique_ptr<Node> m_root;
+    // Frees what the last Clear took out; joined before the next one and on destruction.
+    std::thread m_freeing;
     // The leaf of the last lookup and the index of its first string: a binary
     // search's last probes, and a view's row after row, stay in one leaf.
     mutable const Node* m_lastLeaf = nullptr;

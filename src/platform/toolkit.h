@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CWnd;
 
@@ -83,6 +84,8 @@ void FocusRunningCopyWindow(HWND handle);
 int ItemCount(HWND list);
 // The row's bytes as they were given, valid until the list next changes.
 std::string_view ItemText(HWND list, int row);
+// Every row's bytes in order, as ItemText gives them, in one call.
+std::vector<std::string_view> ItemTexts(HWND list);
 // The rows from `row` on move down one; the selected item stays selected.
 void InsertItem(HWND list, int row, std::string bytes);
 // The selected item, if another, stays selected; removing the selected one

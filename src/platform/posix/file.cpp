@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include <cstdio>
 
@@ -173,6 +175,11 @@ BOOL _lflush(HFILE file)
     return fsync(file) == 0 ? TRUE : FALSE;
 }
 
+void StartFlush(HFILE file)
+{
+    sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 BOOL _lchsize(HFILE file, long length)
 {
     if (length < 0) {
@@ -189,6 +196,27 @@ BOOL _lchsize(HFILE file, long length)
 HFILE _lclose(HFILE file)
 {
     return close(file) == 0 ? 0 : HFILE_ERROR;
+}
+
+BOOL CloseAndDelete(HFILE file, LPCSTR fileName)
+{
+    if (!fileName || !*fileName) {
+        close(file);
+        errno = ENOENT;
+        return FALSE;
+    }
+    // Deleted while still open, the name goes at once and the file's pages
+    // and blocks only at the last close: milliseconds for a large file,
+    // spent on a thread of their own.
+    bool deleted = unlink(fileName) == 0;
+    int why = errno;
+    try {
+        std::thread([file] { close(file); }).detach();
+    } catch (const std::system_error&) {
+        close(file);
+    }
+    errno = why;
+    return deleted ? TRUE : FALSE;
 }
 
 BOOL GetFileIdentity(HFILE file, FILEIDENTITY* identity)

@@ -56,6 +56,16 @@ std::string_view ItemText(HWND list, int row)
     return {};
 }
 
+std::vector<std::string_view> ItemTexts(HWND list)
+{
+    if (ListBoxWidget* box = List(list))
+        return box->Items().Views();
+    std::vector<std::string_view> texts;
+    for (int row = 0, count = ItemCount(list); row < count; ++row)
+        texts.push_back(ItemText(list, row));
+    return texts;
+}
+
 void InsertItem(HWND list, int row, std::string bytes)
 {
     if (ListBoxWidget* box = List(list)) {

@@ -44,6 +44,7 @@ public:
 
     int Count() const { return m_items.Count(); }
     const std::string& At(int row) const { return m_items.At(row); }
+    std::vector<std::string_view> Views() const { return m_items.Views(); }
     void Insert(int row, std::string text);
     void Remove(int row);
     void Clear();

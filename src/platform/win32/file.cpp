@@ -187,6 +187,20 @@ HFILE _lclose(HFILE file)
     return win32::CloseNativeFile(file) ? 0 : HFILE_ERROR;
 }
 
+// FlushFileBuffers is the only flush here, and it waits.
+void StartFlush(HFILE) { }
+
+BOOL CloseAndDelete(HFILE file, LPCSTR fileName)
+{
+    // A file open here cannot lose its name: closed first.
+    _lclose(file);
+    if (!fileName || !*fileName) {
+        errno = ENOENT;
+        return FALSE;
+    }
+    return win32::DeleteNativeFile(fileName) ? TRUE : FALSE;
+}
+
 BOOL GetFileIdentity(HFILE file, FILEIDENTITY* identity)
 {
     if (!identity)
