@@ -76,8 +76,6 @@ private:
             std::optional<Contents> read;
             if (pair.m_fetching == index)
                 read = contents;
-            if (contents.text)
-                pair.m_lastRead = LastRead { index, SteadyNow(), contents };
             pair.m_listener->Fetched(std::move(contents));
             if (read)
                 pair.ReleaseHeld(std::move(read));
@@ -117,13 +115,6 @@ private:
         ours.at = SteadyNow();
         if (m_fetching && *m_fetching != side) {
             m_held.push_back({ side, ours });
-            return;
-        }
-        // The compositor may pass a copy on only just after it was read
-        // here, too late to be held back.
-        if (change.ownership != kNoOwner && m_lastRead && m_lastRead->side != side
-            && ours.at - m_lastRead->at < kPassedOnWithin) {
-            Tell(side, ours, m_lastRead->contents);
             return;
         }
         Tell(side, ours);
@@ -197,16 +188,6 @@ private:
     std::optional<size_t> m_fetching; // the side whose copy is being read
     std::deque<std::pair<size_t, Change>> m_held;
     std::map<Ownership, Contents> m_passedOn; // by the ownership held back
-    // The copy read last with its text, from which side and when: a user
-    // copying the same text again a moment later is another copy, so only
-    // a change sooner than that is taken for the compositor's passing it on.
-    struct LastRead {
-        size_t side;
-        std::chrono::milliseconds at;
-        Contents contents;
-    };
-    std::optional<LastRead> m_lastRead;
-    static constexpr std::chrono::milliseconds kPassedOnWithin { 300 };
 };
 
 }
