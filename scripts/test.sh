@@ -187,6 +187,9 @@ run_suite() {
             who=" as $test_user"
             echo "linkweir: the tests labelled unprivileged, as $test_user"
         fi
+        # Most of these start a compositor and its X server each: a few at a
+        # time, so that none is starved into a time-out on a busy machine.
+        local jobs=$((jobs < 4 ? jobs : 4))
         run_ctest "$(basename "$build")$who" "$dir" -L unprivileged "$@" || status=1
     fi
     return "$status"
