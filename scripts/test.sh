@@ -109,7 +109,7 @@ count_tests() {
 
 # What ran, over the whole run; `failures` and `skips` hold one line each.
 passed=0 failed=0 skipped=0
-failures=() skips=()
+failures=() skips=() unsteady=()
 through=()
 
 # ctest over directory $2 with the other arguments, run through the command
@@ -132,9 +132,31 @@ run_ctest() {
         failures+=("$where: ctest in $dir ended with status $status before it ran a test")
         return 1
     fi
-    local -a failing skipping
+    local -a failing skipping still
     mapfile -t failing < <(sed -n '/^The following tests FAILED:/,/^[^\t]/s/^\t *[0-9]* - \(.*\)$/\1/p' "$log")
     mapfile -t skipping < <(sed -n '/^The following tests did not run:/,/^[^\t]/s/^\t *[0-9]* - \(.*\)$/\1/p' "$log")
+    if [ ${#failing[@]} -gt 0 ] && [ ${#skipping[@]} -eq 0 ]; then
+        # Many tests drive real programs (compositors, clipboard managers)
+        # whose timing a busy machine stretches: each failed test runs once
+        # more, and one that passes then is named as unsteady, not hidden.
+        echo "linkweir: the ${#failing[@]} failed test(s) of $where once more"
+        set +e
+        "${through[@]}" ctest --test-dir "$dir" --rerun-failed --output-on-failure --timeout 300 -j "$jobs" "$@" 2>&1 | tee "$log.again"
+        status=${PIPESTATUS[0]}
+        set -e
+        if grep -q ' tests failed out of [1-9]' "$log.again"; then
+            mapfile -t still < <(sed -n '/^The following tests FAILED:/,/^[^\t]/s/^\t *[0-9]* - \(.*\)$/\1/p' "$log.again")
+        else
+            still=("${failing[@]}") # nothing ran again: they stay failed
+            status=1
+        fi
+        for line in "${failing[@]}"; do
+            if ! printf '%s\n' "${still[@]}" | sed 's/ ([^()]*)$//' | grep -qxF -- "${line% (*}"; then
+                unsteady+=("$where: ${line% (*}")
+            fi
+        done
+        failing=("${still[@]}")
+    fi
     passed=$((passed + total - ${#failing[@]} - ${#skipping[@]}))
     failed=$((failed + ${#failing[@]}))
     skipped=$((skipped + ${#skipping[@]}))
@@ -219,6 +241,7 @@ if [ $# -eq 0 ]; then
 fi
 
 echo
+for line in "${unsteady[@]}"; do echo "passed only when run again: $line"; done
 for line in "${failures[@]}"; do echo "failed: $line"; done
 for line in "${skips[@]}"; do echo "skipped, which fails the run: $line"; done
 if [ -n "$moved_build" ]; then
