@@ -22,8 +22,18 @@ cleanup() {
         wait "$pid" 2>/dev/null || true
     done
     rm -rf "$work" "$target_unix"
+    forget_installation
 }
 trap cleanup EXIT
+
+# What a failed run may have left in the prefix: a later run starts afresh
+# rather than meeting an installation whose files are gone.
+forget_installation() {
+    wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Linkweir' /f >/dev/null 2>&1 || true
+    find "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu" \
+        "$WINEPREFIX/drive_c/users" -ipath '*Start Menu*' -iname 'Linkweir*' -exec rm -rf {} + 2>/dev/null || true
+}
+forget_installation
 
 (cd "$build" && cpack -B "$work" >"$work/cpack.log" 2>&1) || fail "cpack: $(cat "$work/cpack.log")"
 installer=$work/linkweir-$version-win64.exe
