@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     change.Caught(42);
     if (!contents->entries.empty())
         change.Delete(static_cast<int>(contents->entries.size()));
-    std::string next = std::string(bytes.substr(0, contents->wholeLength)) + change.Frame() + change.Payload();
+    std::string next = std::string(bytes.substr(0, contents->wholeLength)) + change.Bytes();
     std::optional<ListRecordContents> after = ReadListRecord(next);
     FUZZ_CHECK(after && after->wholeLength == next.size());
     FUZZ_CHECK(after->lastCaught == 42u);
