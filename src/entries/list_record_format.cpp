@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -27,51 +28,92 @@ constexpr size_t kLongestFrame = 20 + 1 + 16 + 1;
 // takes reading it through) but set aside with the rest.
 constexpr size_t kMostTornTail = 64 << 20;
 
+// The value of each byte as a hex digit, either case; -1 for any other.
+struct HexDigits {
+    signed char value[256];
+    constexpr HexDigits() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9' ? static_cast<signed char>(c - '0')
+                : c >= 'a' && c <= 'f'      ? static_cast<signed char>(c - 'a' + 10)
+                : c >= 'A' && c <= 'F'      ? static_cast<signed char>(c - 'A' + 10)
+                                            : -1;
+    }
+};
+constexpr HexDigits kHexValues;
+
+int HexValue(char c) { return kHexValues.value[static_cast<unsigned char>(c)]; }
+
 // Reads front to back; every read checks that the bytes are there.
 class Reader {
 public:
-    explicit Reader(std::string_view data) : m_data(data) { }
+    explicit Reader(std::string_view data) : m_at(data.data()), m_end(data.data() + data.size()) { }
 
     bool Literal(std::string_view text)
     {
-        if (m_data.substr(0, text.size()) != text)
+        if (static_cast<size_t>(m_end - m_at) < text.size() || std::memcmp(m_at, text.data(), text.size()) != 0)
             return false;
-        m_data.remove_prefix(text.size());
+        m_at += text.size();
         return true;
     }
+    // A step's letter and the blank after it.
+    bool Step(char letter)
+    {
+        if (m_end - m_at < 2 || m_at[0] != letter || m_at[1] != ' ')
+            return false;
+        m_at += 2;
+        return true;
+    }
+    bool Byte(char c)
+    {
+        if (m_at == m_end || *m_at != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+    // Digits up to `end`, which must not overflow `Number`.
     template <typename Number>
     bool Decimal(Number& value, char end)
     {
-        if (m_data.empty() || m_data.front() < '0' || m_data.front() > '9')
-            return false;
-        auto [after, error] = std::from_chars(m_data.data(), m_data.data() + m_data.size(), value);
-        if (error != std::errc())
-            return false;
-        m_data.remove_prefix(static_cast<size_t>(after - m_data.data()));
-        return Literal(std::string_view(&end, 1));
+        const char* first = m_at;
+        Number number = 0;
+        for (; m_at != m_end && *m_at >= '0' && *m_at <= '9'; ++m_at) {
+            Number digit = static_cast<Number>(*m_at - '0');
+            if (number > (std::numeric_limits<Number>::max() - digit) / 10)
+                return false;
+            number = static_cast<Number>(number * 10 + digit);
+        }
+        value = number;
+        return m_at != first && Byte(end);
     }
     bool Hex(std::uint64_t& value, char end)
     {
-        if (m_data.size() < 16)
+        if (m_end - m_at < 16)
             return false;
-        auto [after, error] = std::from_chars(m_data.data(), m_data.data() + 16, value, 16);
-        if (error != std::errc() || after != m_data.data() + 16)
-            return false;
-        m_data.remove_prefix(16);
-        return Literal(std::string_view(&end, 1));
+        std::uint64_t number = 0;
+        for (int i = 0; i < 16; ++i) {
+            int digit = HexValue(m_at[i]);
+            if (digit < 0)
+                return false;
+            number = number << 4 | static_cast<std::uint64_t>(digit);
+        }
+        m_at += 16;
+        value = number;
+        return Byte(end);
     }
     bool Bytes(size_t count, std::string_view& out)
     {
-        if (m_data.size() < count)
+        if (static_cast<size_t>(m_end - m_at) < count)
             return false;
-        out = m_data.substr(0, count);
-        m_data.remove_prefix(count);
+        out = std::string_view(m_at, count);
+        m_at += count;
         return true;
     }
-    bool AtEnd() const { return m_data.empty(); }
+    bool AtEnd() const { return m_at == m_end; }
 
 private:
-    std::string_view m_data;
+    const char* m_at;
+    const char* m_end;
 };
 
 // The list while a record is read: entries in runs of a bounded length, so
@@ -83,24 +125,35 @@ public:
 
     void Insert(size_t index, std::string_view entry)
     {
-        if (m_runs.empty())
+        if (m_runs.empty()) {
             m_runs.emplace_back();
+            m_sizes.push_back(0);
+        }
         auto [run, at] = Find(index, true);
         m_runs[run].insert(m_runs[run].begin() + static_cast<long>(at), entry);
+        ++m_sizes[run];
         ++m_size;
-        if (m_runs[run].size() > 2 * kRun) {
+        if (m_sizes[run] > 2 * kRun) {
             std::vector<std::string_view> second(m_runs[run].begin() + kRun, m_runs[run].end());
             m_runs[run].resize(kRun);
             m_runs.insert(m_runs.begin() + static_cast<long>(run) + 1, std::move(second));
+            m_sizes[run] = kRun;
+            m_sizes.insert(m_sizes.begin() + static_cast<long>(run) + 1, static_cast<std::uint32_t>(m_runs[run + 1].size()));
         }
     }
-    void Erase(size_t index)
+    // Returns the entry taken out.
+    std::string_view Erase(size_t index)
     {
         auto [run, at] = Find(index, false);
+        std::string_view entry = m_runs[run][at];
         m_runs[run].erase(m_runs[run].begin() + static_cast<long>(at));
+        --m_sizes[run];
         --m_size;
-        if (m_runs[run].empty())
+        if (m_sizes[run] == 0) {
             m_runs.erase(m_runs.begin() + static_cast<long>(run));
+            m_sizes.erase(m_sizes.begin() + static_cast<long>(run));
+        }
+        return entry;
     }
     std::vector<std::string_view> Flatten() const
     {
@@ -112,21 +165,27 @@ public:
     }
 
 private:
-    static constexpr size_t kRun = 256;
+    static constexpr std::uint32_t kRun = 128;
 
     // The run holding `index`, and where in it; at the end of the last run
-    // for an index one past the end when `inserting`.
+    // for an index one past the end when `inserting`. The runs' lengths lie
+    // together, so that going over them is quick.
     std::pair<size_t, size_t> Find(size_t index, bool inserting) const
     {
-        for (size_t run = 0; run < m_runs.size(); ++run) {
-            if (index < m_runs[run].size() || (inserting && index == m_runs[run].size() && run + 1 == m_runs.size()))
+        const size_t last = m_sizes.size() - 1;
+        // The most common place of all: the end, as a list written whole has it.
+        if (inserting && index == m_size)
+            return { last, m_sizes[last] };
+        for (size_t run = 0; run < last; ++run) {
+            if (index < m_sizes[run])
                 return { run, index };
-            index -= m_runs[run].size();
+            index -= m_sizes[run];
         }
-        return { m_runs.size() - 1, m_runs.back().size() };
+        return { last, std::min<size_t>(index, m_sizes[last] - (inserting ? 0 : 1)) };
     }
 
     std::vector<std::vector<std::string_view>> m_runs;
+    std::vector<std::uint32_t> m_sizes;
     size_t m_size = 0;
 };
 
@@ -136,58 +195,82 @@ struct ReadState {
     std::optional<SaveMark> unsettledSave;
 };
 
-// Goes through the steps of one change: with `state`, applies them; without,
-// only checks that they read and fit a list of `count` entries, which it
-// moves as they would. False when they do not.
-bool Steps(std::string_view payload, size_t& count, ReadState* state)
+// What undoes one step of a change.
+struct Undo {
+    enum Kind { Inserted, Deleted } kind;
+    size_t index;
+    std::string_view entry; // Deleted
+};
+
+// Applies the steps of one change to `state`; when they do not read, or do
+// not fit the list, puts the list back as it was and returns false.
+bool Steps(std::string_view payload, ReadState& state, std::vector<Undo>& undo)
 {
+    undo.clear();
+    const std::optional<std::uint64_t> lastCaught = state.lastCaught;
+    std::optional<SaveMark> unsettledSave;
+    bool saveChanged = false;
     Reader reader(payload);
-    while (!reader.AtEnd()) {
+    bool fits = true;
+    while (fits && !reader.AtEnd()) {
         size_t index = 0;
-        if (reader.Literal("+ ")) {
+        if (reader.Step('+')) {
             size_t length = 0;
             std::string_view text;
-            if (!reader.Decimal(index, ' ') || !reader.Decimal(length, '\n') || !reader.Bytes(length, text)
-                || !reader.Literal("\n") || index > count || count >= static_cast<size_t>(CListBox::kCapacity))
-                return false;
-            if (state)
-                state->list.Insert(index, text);
-            ++count;
-        } else if (reader.Literal("- ")) {
-            if (!reader.Decimal(index, '\n') || index >= count)
-                return false;
-            if (state)
-                state->list.Erase(index);
-            --count;
-        } else if (reader.Literal("c ")) {
+            fits = reader.Decimal(index, ' ') && reader.Decimal(length, '\n') && reader.Bytes(length, text)
+                && reader.Byte('\n') && index <= state.list.Size()
+                && state.list.Size() < static_cast<size_t>(CListBox::kCapacity);
+            if (fits) {
+                state.list.Insert(index, text);
+                undo.push_back({ Undo::Inserted, index, {} });
+            }
+        } else if (reader.Step('-')) {
+            fits = reader.Decimal(index, '\n') && index < state.list.Size();
+            if (fits)
+                undo.push_back({ Undo::Deleted, index, state.list.Erase(index) });
+        } else if (reader.Step('c')) {
             std::uint64_t digest = 0;
-            if (!reader.Hex(digest, '\n'))
-                return false;
-            if (state)
-                state->lastCaught = digest;
-        } else if (reader.Literal("s ")) {
+            fits = reader.Hex(digest, '\n');
+            if (fits)
+                state.lastCaught = digest;
+        } else if (reader.Step('s')) {
             SaveMark mark;
             int created = 0;
             size_t nameLength = 0;
             std::string_view name;
-            if (!reader.Decimal(created, ' ') || created > 1 || !reader.Decimal(mark.identity.volume, ' ')
-                || !reader.Decimal(mark.identity.index, ' ') || !reader.Decimal(mark.oldLength, ' ')
-                || !reader.Decimal(mark.blockLength, ' ') || !reader.Decimal(nameLength, '\n')
-                || !reader.Bytes(nameLength, name) || !reader.Literal("\n"))
-                return false;
-            if (state) {
+            fits = reader.Decimal(created, ' ') && created <= 1 && reader.Decimal(mark.identity.volume, ' ')
+                && reader.Decimal(mark.identity.index, ' ') && reader.Decimal(mark.oldLength, ' ')
+                && reader.Decimal(mark.blockLength, ' ') && reader.Decimal(nameLength, '\n')
+                && reader.Bytes(nameLength, name) && reader.Byte('\n');
+            if (fits) {
+                if (!saveChanged)
+                    unsettledSave = state.unsettledSave;
+                saveChanged = true;
                 mark.created = created == 1;
                 mark.fileName = name;
-                state->unsettledSave = std::move(mark);
+                state.unsettledSave = std::move(mark);
             }
         } else if (reader.Literal("x\n")) {
-            if (state)
-                state->unsettledSave.reset();
+            if (!saveChanged)
+                unsettledSave = state.unsettledSave;
+            saveChanged = true;
+            state.unsettledSave.reset();
         } else {
-            return false;
+            fits = false;
         }
     }
-    return true;
+    if (fits)
+        return true;
+    for (auto step = undo.rbegin(); step != undo.rend(); ++step) {
+        if (step->kind == Undo::Inserted)
+            state.list.Erase(step->index);
+        else
+            state.list.Insert(step->index, step->entry);
+    }
+    state.lastCaught = lastCaught;
+    if (saveChanged)
+        state.unsettledSave = std::move(unsettledSave);
+    return false;
 }
 
 // One frame line read from its first byte.
@@ -222,13 +305,14 @@ Frame ReadFrame(std::string_view bytes)
     if (error != std::errc())
         return frame;
     ++at;
-    for (size_t digit = 0; digit < 16; ++digit, ++at) {
+    for (size_t count = 0; count < 16; ++count, ++at) {
         if (at == bytes.size())
             return stop(true);
-        const char* found = std::strchr(kHexDigits, bytes[at]);
-        if (!found || bytes[at] == '\0')
+        // Lowercase only, as written: a byte changed to its other case is damage.
+        int digit = HexValue(bytes[at]);
+        if (digit < 0 || (bytes[at] >= 'A' && bytes[at] <= 'F'))
             return stop(false);
-        frame.digest = frame.digest << 4 | static_cast<std::uint64_t>(found - kHexDigits);
+        frame.digest = frame.digest << 4 | static_cast<std::uint64_t>(digit);
     }
     if (at == bytes.size() || bytes[at] != '\n')
         return stop(at == bytes.size());
@@ -287,7 +371,6 @@ private:
             return ListRecordEnding::NotARecord;
         }
         whole = start;
-        size_t count = 0;
         for (size_t at = start; at < m_size; at = whole) {
             if (!Need(at + kLongestFrame))
                 return ListRecordEnding::Damaged;
@@ -316,10 +399,8 @@ private:
                     return ListRecordEnding::Damaged;
                 return CutShortOrDamaged(at, ListRecordEnding::Damaged);
             }
-            size_t after = count;
-            if (!Steps(payload, after, nullptr))
+            if (!Steps(payload, m_state, m_undo))
                 return ListRecordEnding::Damaged;
-            Steps(payload, count, &m_state);
             whole = end;
         }
         return ListRecordEnding::Whole;
@@ -351,6 +432,7 @@ private:
     size_t m_loaded;
     const ListRecordLoader& m_load;
     ReadState m_state;
+    std::vector<Undo> m_undo;
 };
 
 std::string Decimal(size_t value)
