@@ -294,6 +294,70 @@ TEST_F(ListRecord, OneDamagedByteInTheMiddleKeepsWhatCameBeforeAndSetsAsideTheWh
     }
 }
 
+// A copy caught just before the program was killed is still on the
+// clipboard when it starts again (its owner stays, as a browser does): it is
+// not caught a second time, whatever else the start found.
+TEST_F(ListRecord, TheCopyCaughtLastIsNotCaughtAgainWhateverTheStartFound)
+{
+    const std::string text = "https://one.example/\nhttps://two.example/\n";
+    const std::string line = "<DT><A HREF=\"https://one.example/\">https://one.example/</A>\r\n";
+    const std::string block = "<HR>\r\n" + line + "<DT><A HREF=\"https://two.example/\">https://two.example/</A>\r\n";
+    const std::string old = "<DL>\r\n";
+    const std::string file = dir / "b.htm";
+    auto mark = [&](const std::string& bytes) {
+        WriteBytes(file, old);
+        OFSTRUCT info;
+        HFILE handle = OpenFile(file.c_str(), &info, OF_READ);
+        FILEIDENTITY identity;
+        GetFileIdentity(handle, &identity);
+        _lclose(handle);
+        CListChange begun;
+        begun.SaveBegun({ file, false, identity, old.size(), block.size() });
+        WriteBytes(RecordPath(), *ReadBytes(RecordPath()) + begun.Bytes());
+        WriteBytes(file, old + bytes);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> after;
+        size_t back;
+    };
+    const Case cases[] = {
+        { "the record as the catch left it", [] { }, 2 },
+        { "a Save's block whole, its mark still open", [&] { mark(block); }, 0 },
+        { "a Save's block cut short", [&] { mark(block.substr(0, 20)); }, 2 },
+        { "a Save's block cut short, another program's bytes after it", [&] { mark(block.substr(0, 6 + line.size() + 3) + "<p>"); }, 1 },
+        { "damage after it", [&] { WriteBytes(RecordPath(), *ReadBytes(RecordPath()) + "junk\n" + Change("- 0\n")); }, 2 },
+        { "the record written anew", [&] {
+             std::optional<ListRecordContents> contents = ReadListRecord(*ReadBytes(RecordPath()));
+             ASSERT_TRUE(contents && contents->lastCaught);
+             CListChange whole;
+             whole.Insert(0, contents->entries[0]);
+             whole.Insert(1, contents->entries[1]);
+             whole.Caught(*contents->lastCaught);
+             WriteBytes(RecordPath(), std::string(kListRecordStart) + whole.Bytes());
+         }, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearClipboard();
+        fs::remove(RecordPath());
+        fs::remove(RecordPath() + ".unreadable");
+        fs::remove(file);
+        {
+            MainWindow first;
+            SetClipboardText(text);
+            ASSERT_EQ(first->m_listUrls.GetCount(), 2);
+        }
+        c.after();
+        MessageBoxRecorder boxes;
+        MainWindow next;
+        EXPECT_EQ(static_cast<size_t>(next->m_listUrls.GetCount()), c.back);
+        // Copied again, it is a copy like any other.
+        SetClipboardText(text);
+        EXPECT_EQ(static_cast<size_t>(next->m_listUrls.GetCount()), c.back + 2);
+    }
+}
+
 struct NoRecord {
     const char* what;
     std::function<void(const std::string& path)> make;
