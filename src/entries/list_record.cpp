@@ -365,19 +365,26 @@ CListRecord::Found CListRecord::TakeUp()
         return found;
     }
     long end = _llseek(file, 0, 2);
-    size_t size = end > 0 ? static_cast<size_t>(end) : 0;
-    m_taken.reset(end >= 0 && end <= kMostRecordBytes ? new (std::nothrow) char[size + 1] : nullptr);
-    if (!m_taken) {
+    if (end < 0 || end > kMostRecordBytes || _llseek(file, 0, 0) != 0) {
         _lclose(file);
         unreadable();
         return found;
     }
+    // Read first as far as its first bytes go: a record that is not the
+    // program's is told from them, without room made for the whole of it.
+    const size_t size = static_cast<size_t>(end);
+    size_t room = std::min(size, kReadStep);
     size_t loaded = 0;
-    bool failed = _llseek(file, 0, 0) != 0;
-    ListRecordLoader load = [&](size_t wanted) {
-        if (failed || wanted <= loaded)
+    bool failed = false;
+    bool wanted = false;
+    ListRecordLoader load = [&](size_t want) {
+        if (want > room) {
+            wanted = true;
+            want = room;
+        }
+        if (failed || want <= loaded)
             return loaded;
-        size_t to = std::min(size, std::max(wanted, loaded + kReadStep));
+        size_t to = std::min(room, std::max(want, loaded + kReadStep));
         long got = _lread(file, m_taken.get() + loaded, to - loaded);
         if (got > 0)
             loaded += static_cast<size_t>(got);
@@ -385,8 +392,28 @@ CListRecord::Found CListRecord::TakeUp()
             failed = true;
         return loaded;
     };
-    load(std::min(size, kReadStep));
-    ListRecordReading reading = ReadListRecord(m_taken.get(), size, loaded, load);
+    m_taken.reset(new (std::nothrow) char[room + 1]);
+    ListRecordReading reading;
+    if (m_taken) {
+        load(room);
+        reading = ReadListRecord(m_taken.get(), size, loaded, load);
+    }
+    if (m_taken && wanted && !failed) {
+        // More of it is wanted: read from the start again into room for all of it.
+        std::unique_ptr<char[]> first = std::move(m_taken);
+        m_taken.reset(new (std::nothrow) char[size + 1]);
+        if (m_taken) {
+            std::memcpy(m_taken.get(), first.get(), loaded);
+            first.reset();
+            room = size;
+            reading = ReadListRecord(m_taken.get(), size, loaded, load);
+        }
+    }
+    if (!m_taken || failed) {
+        _lclose(file);
+        unreadable();
+        return found;
+    }
     m_lastCaught = reading.lastCaught;
     m_caughtBeforeTheStart = reading.lastCaught;
     const SaveMark* mark = reading.unsettledSave ? &*reading.unsettledSave : nullptr;
