@@ -198,12 +198,8 @@ TEST_F(ListRecordFile, ASavesTornBlockFollowedByAnotherProgramsBytesKeepsTheWhol
                               "<DT><A HREF=\"s://h/3\">s://h/3</A>\r\n";
     const std::string file = folder / "b.htm";
     Write(file, "<DL>\r\n");
-    OFSTRUCT info;
-    HFILE handle = OpenFile(file.c_str(), &info, OF_READ);
-    ASSERT_NE(handle, HFILE_ERROR);
-    FILEIDENTITY identity;
-    ASSERT_TRUE(GetFileIdentity(handle, &identity));
-    _lclose(handle);
+    std::optional<FILEIDENTITY> identity = IdentityOf(file);
+    ASSERT_TRUE(identity);
     {
         CListRecord record(Path());
         CListChange caught;
@@ -211,7 +207,7 @@ TEST_F(ListRecordFile, ASavesTornBlockFollowedByAnotherProgramsBytesKeepsTheWhol
             caught.Insert(static_cast<int>(i), entries[i]);
         ASSERT_TRUE(record.Write(caught));
         CListChange begun;
-        begun.SaveBegun({ file, false, identity, 6, block.size() });
+        begun.SaveBegun({ file, false, *identity, 6, block.size() });
         ASSERT_TRUE(record.Write(begun));
     }
     const std::string left = "<DL>\r\n" + block.substr(0, 6 + 35 + 35 + 10) + "<p>another program's";

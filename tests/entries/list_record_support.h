@@ -6,8 +6,13 @@
 #include "entries/list_record.h"
 #include "entries/text_digest.h"
 #include "output/save_journal.h"
+#include "platform/file.h"
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +36,32 @@ inline Recovered Recover(CListRecord& record)
     });
     recovered.notes = std::move(recovery.notes);
     return recovered;
+}
+
+// A case of a table made the name of a test: its `what`, letters and digits only.
+struct CaseName {
+    template <typename Case>
+    std::string operator()(const testing::TestParamInfo<Case>& info) const
+    {
+        std::string name;
+        for (char c : std::string_view(info.param.what))
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                name += c;
+        return name;
+    }
+};
+
+// What tells the file from another, as a Save's mark keeps it; none when
+// it cannot be opened.
+inline std::optional<FILEIDENTITY> IdentityOf(const std::string& file)
+{
+    OFSTRUCT info;
+    HFILE handle = OpenFile(file.c_str(), &info, OF_READ);
+    FILEIDENTITY identity;
+    bool known = handle != HFILE_ERROR && GetFileIdentity(handle, &identity);
+    if (handle != HFILE_ERROR)
+        _lclose(handle);
+    return known ? std::optional(identity) : std::nullopt;
 }
 
 // One change as the record holds it, around `payload`.

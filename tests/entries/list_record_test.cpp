@@ -306,13 +306,8 @@ TEST_F(ListRecord, TheCopyCaughtLastIsNotCaughtAgainWhateverTheStartFound)
     const std::string file = dir / "b.htm";
     auto mark = [&](const std::string& bytes) {
         WriteBytes(file, old);
-        OFSTRUCT info;
-        HFILE handle = OpenFile(file.c_str(), &info, OF_READ);
-        FILEIDENTITY identity;
-        GetFileIdentity(handle, &identity);
-        _lclose(handle);
         CListChange begun;
-        begun.SaveBegun({ file, false, identity, old.size(), block.size() });
+        begun.SaveBegun({ file, false, IdentityOf(file).value_or(FILEIDENTITY()), old.size(), block.size() });
         WriteBytes(RecordPath(), *ReadBytes(RecordPath()) + begun.Bytes());
         WriteBytes(file, old + bytes);
     };
@@ -415,13 +410,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ListRecordUnreadable, testing::Values(
                   change[change.size() - 4] ^= 1;
                   WriteBytes(p, "Linkweir list 1\n" + change);
               } }),
-    [](const testing::TestParamInfo<NoRecord>& info) {
-        std::string name;
-        for (char c : std::string(info.param.what))
-            if (std::isalnum(static_cast<unsigned char>(c)))
-                name += c;
-        return name;
-    });
+    CaseName());
 
 // With every name for a record set aside taken, the unreadable record stays
 // where it is, untouched, and the list cannot be kept: both are said, once.

@@ -390,6 +390,17 @@ protected:
         }
     }
 
+    // Beside the settings only the list's record, while it holds a list: no
+    // copy written anew, nothing set aside.
+    void ExpectNothingElseBeside(const Start& start)
+    {
+        for (const auto& [path, bytes] : start.after) {
+            if (fs::path(path).parent_path() == Config()) {
+                EXPECT_TRUE(path == settings.IniPath() || path == Record()) << path << " is left";
+            }
+        }
+    }
+
     // What every start after a cut in a Save must find.
     void ExpectASaveSettled(const Start& start, bool fileExisted)
     {
@@ -410,10 +421,7 @@ protected:
         }
         std::optional<std::string> history = In(start.after, settings.IniPath());
         EXPECT_TRUE(history == kOldSettings || history == NewSettings()) << history.value_or("(none)");
-        for (const auto& [path, bytes] : start.after) {
-            if (fs::path(path).parent_path() == Config())
-                EXPECT_TRUE(path == settings.IniPath() || path == Record()) << path << " is left";
-        }
+        ExpectNothingElseBeside(start);
     }
 
     SettingsHome settings;
@@ -480,10 +488,7 @@ TEST_F(PowerCut, ARecordWrittenAnewIsTheOldOrTheNewNeverNeither)
     ForEveryState(ops, [&](const Model::Files&, const Start& start) {
         EXPECT_TRUE(start.list == list || start.list == after) << start.list.size();
         EXPECT_THAT(start.notes, testing::ElementsAre(CameBack(start.list.size())));
-        for (const auto& [path, bytes] : start.after) {
-            if (fs::path(path).parent_path() == Config())
-                EXPECT_TRUE(path == settings.IniPath() || path == Record()) << path << " is left";
-        }
+        ExpectNothingElseBeside(start);
     });
 }
 

@@ -58,17 +58,6 @@ struct AfterCrash {
 
 std::ostream& operator<<(std::ostream& out, const AfterCrash& c) { return out << c.what; }
 
-std::optional<FILEIDENTITY> IdentityOf(const std::string& file)
-{
-    OFSTRUCT info;
-    HFILE handle = OpenFile(file.c_str(), &info, OF_READ);
-    FILEIDENTITY identity;
-    bool known = handle != HFILE_ERROR && GetFileIdentity(handle, &identity);
-    if (handle != HFILE_ERROR)
-        _lclose(handle);
-    return known ? std::optional(identity) : std::nullopt;
-}
-
 void Append(const std::string& file, const std::string& bytes) { WriteBytes(file, ReadBytes(file).value_or("") + bytes); }
 
 class SaveRecovery : public testing::TestWithParam<AfterCrash> {

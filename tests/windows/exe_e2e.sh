@@ -116,10 +116,9 @@ make_copies_and_save() {
     save_as "$1" "$2"
 }
 
-# The Linux program's bookmark file of the copies, as $work/linux.htm: made
-# in its own configuration folder, finding no address on the clipboard at
-# its start either.
-linux_bookmarks() {
+# The Linux program in its own configuration folder, $work/linux-config,
+# finding no address on the clipboard at its start; its id in linux_pid.
+start_linux_program() {
     : "${LINKWEIR_LINUX_PROGRAM:?the Linux program to compare with is named by the test command}"
     copy_staying "nothing to catch" 1
     mkdir -p "$work/linux-config" "$work/linux-runtime"
@@ -129,6 +128,13 @@ linux_bookmarks() {
     linux_pid=$!
     started+=("$linux_pid")
     wait_for has_window "$linux_pid" || fail "the Linux program showed no window: $(cat "$work/linux.log")"
+}
+
+# The Linux program's bookmark file of the copies, as $work/linux.htm: made
+# in its own configuration folder, finding no address on the clipboard at
+# its start either.
+linux_bookmarks() {
+    start_linux_program
     make_copies_and_save "$(windows_of "$linux_pid" Linkweir | head -n 1)" linux.htm
     wait_for test -s "$work/linux.htm" || fail "the Linux program saved nothing"
     keys "$(windows_of "$linux_pid" Linkweir | head -n 1)" alt+x
@@ -259,14 +265,7 @@ DamagedRecordIsSetAsideWholeAndSaid)
     # A record the Linux program left when killed, then damaged after its
     # changes: the Windows program reads the same record, keeps the list up
     # to the damage, and keeps the whole record aside.
-    copy_staying "nothing to catch" 1
-    mkdir -p "$work/linux-config" "$work/linux-runtime"
-    chmod 700 "$work/linux-runtime"
-    (cd "$work" && QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/linux-config XDG_RUNTIME_DIR=$work/linux-runtime \
-        exec "${LINKWEIR_LINUX_PROGRAM:?the Linux program is named by the test command}") >"$work/linux.log" 2>&1 &
-    linux_pid=$!
-    started+=("$linux_pid")
-    wait_for has_window "$linux_pid" || fail "the Linux program showed no window: $(cat "$work/linux.log")"
+    start_linux_program
     copy_once $'https://one.example/a\nhttps://two.example/b\n'
     wait_for grep -q two.example "$work/linux-config/linkweir.list" || fail "the Linux program kept no record"
     kill -KILL "$linux_pid"
