@@ -56,8 +56,12 @@ public:
     std::optional<FILEIDENTITY> Identity() const { return m_identity; }
     size_t OldLength() const { return m_oldLength; }
 
-    // Creating never shortens a file that appeared in the meantime.
-    bool Create()
+    bool IsOpen() const { return m_file != HFILE_ERROR; }
+
+    // Makes the file when OpenExisting found none; TRUE when the file is
+    // open for the save, whether found or made. Making never shortens a file
+    // that appeared in the meantime.
+    bool CreateIfMissing()
     {
         if (m_file != HFILE_ERROR)
             return true;
@@ -190,24 +194,33 @@ void CMainDlg::SaveToFile()
     }
     std::span<char> work(buffer.get(), kBufferSize);
 
-    bool created = file.Create();
     // Where the block goes is in the list's record before its first byte
     // is in the file: a start after a crash then knows what is the Save's.
-    // Without the record the save is only unguarded against a crash; the
-    // entries are safer in the file than in the list.
+    // A file the Save makes is named there before it is made, so that one
+    // a crash leaves empty goes again. Without the record the save is only
+    // unguarded against a crash; the entries are safer in the file than in
+    // the list.
+    SaveMark mark;
+    mark.fileName = m_strFile.view();
+    mark.oldLength = file.OldLength();
+    mark.blockLength = length;
+    auto writeMark = [this](const SaveMark& written) {
+        CListChange begun;
+        begun.SaveBegun(written);
+        return m_pListRecord->Write(begun);
+    };
     bool marked = false;
-    if (created) {
-        SaveMark mark;
-        mark.fileName = m_strFile.view();
+    if (!file.IsOpen()) {
+        mark.created = true;
+        marked = writeMark(mark);
+    }
+    bool open = file.CreateIfMissing();
+    if (open) {
         mark.created = file.Created();
         mark.identity = file.Identity().value_or(FILEIDENTITY());
-        mark.oldLength = file.OldLength();
-        mark.blockLength = length;
-        CListChange begun;
-        begun.SaveBegun(mark);
-        marked = m_pListRecord->Write(begun);
+        marked = writeMark(mark) || marked;
     }
-    bool appended = created && file.Append(block, work);
+    bool appended = open && file.Append(block, work);
     if (!appended) {
         // The file is back as it was: the record says so before any message,
         // while the list may change.
@@ -216,7 +229,7 @@ void CMainDlg::SaveToFile()
             settled.SaveSettled();
             m_pListRecord->Write(settled);
         }
-        AppMessage(created ? "File Write Error" : "File Open Error");
+        AppMessage(open ? "File Write Error" : "File Open Error");
         return;
     }
     // Every entry is in the file, on the disk: the list's record goes with the list.

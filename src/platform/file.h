@@ -88,6 +88,11 @@ BOOL FlushFolderOf(LPCSTR fileName);
 // Gives `existingName` (a file or a folder) the name `newName` in the same
 // folder; fails, changing nothing, when `newName` is there already.
 BOOL RenameFile(LPCSTR existingName, LPCSTR newName);
+// Gives the file `existingName` the name `newName` in the same folder, in
+// one step that takes the place of a file already called so: whoever opens
+// `newName` finds the old file or the new one, never neither. The file
+// called `newName` must not be open.
+BOOL RenameOver(LPCSTR existingName, LPCSTR newName);
 
 // `name` made absolute against the current directory, as opening it would
 // resolve it; "." parts go, ".." parts stay (a symbolic link before them

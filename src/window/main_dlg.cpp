@@ -1,6 +1,5 @@
 #include "window/main_dlg.h"
 
-#include "entries/list_record.h"
 #include "platform/clipboard.h"
 #include "platform/paint.h"
 #include "platform/resources.h"
@@ -22,13 +21,14 @@ BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
     ON_WM_QUERYENDSESSION()
     ON_WM_ENDSESSION()
     ON_WM_NCDESTROY()
+    { WM_LISTRECORDFAULT, 0, 0, LW_HANDLER(self->OnListRecordFault(); return 0;) },
 END_MESSAGE_MAP()
 
 CMainDlg::CMainDlg(CWnd* pParent)
 {
     m_bBeep = FALSE;
     CreateFileHistory();
-    m_pListRecord = new CListRecord;
+    CreateListRecord();
     m_hIcon = LoadIcon(IDR_MAINFRAME);
     m_bSaved = TRUE;
     // Everything OnInitDialog relies on is set by now: creating the window
@@ -39,7 +39,7 @@ CMainDlg::CMainDlg(CWnd* pParent)
 CMainDlg::~CMainDlg()
 {
     DeleteFileHistory();
-    delete m_pListRecord;
+    DeleteListRecord();
 }
 
 void CMainDlg::DoDataExchange(CDataExchange* pDX)

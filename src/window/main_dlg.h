@@ -14,6 +14,9 @@
 class CFileHistory;
 class CListRecord;
 
+// Posted to the main window when the list's record has a fault to tell.
+constexpr UINT WM_LISTRECORDFAULT = WM_USER + 0x100;
+
 class CMainDlg : public CDialog {
 public:
     explicit CMainDlg(CWnd* pParent = nullptr);
@@ -27,7 +30,8 @@ public:
     HWND m_hWndNextViewer = 0;
     BOOL m_bBeep = FALSE;
     CFileHistory* m_pHistory = nullptr;
-    // The list's record on the disk, written at every change (entries/list_record.h).
+    // The list's record on the disk, written at every change (entries/list_record.h,
+    // output/list_recovery.cpp).
     CListRecord* m_pListRecord = nullptr;
     BOOL m_bSaved = TRUE;
     HICON m_hIcon = 0;
@@ -75,6 +79,7 @@ protected:
     BOOL OnQueryEndSession();
     void OnEndSession(BOOL bEnding);
     void OnNcDestroy();
+    void OnListRecordFault();
 
     DECLARE_MESSAGE_MAP()
 
@@ -83,6 +88,9 @@ private:
     void CreateFileHistory();
     void LoadFileHistory();
     void DeleteFileHistory();
+    // The list's record's (output/list_recovery.cpp).
+    void CreateListRecord();
+    void DeleteListRecord();
 
     // What RestoreList has to tell, a line each.
     std::vector<std::string> m_restoreNotes;

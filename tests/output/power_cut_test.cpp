@@ -1,18 +1,25 @@
 // Power cuts, not only kills: the file-system calls of the real program (a
-// Save with its history rewrite, and a catch) are recorded, and from them
-// the states a file system may be left in when the power goes after any
-// of them: every call so far done (a kill); only what was flushed (a write
-// is on the disk once its file was flushed, a new name, a rename or a
-// removal once its folder was); names on the disk but the unflushed data
-// not; and the last unflushed write cut short. The next start must find the
-// bookmark file old or old + the whole block, the history whole, and every
+// Save with its history rewrite, into a file that is there and into one it
+// makes; a catch; a catch that has the record written anew; a start that
+// settles a Save a kill cut short) are recorded, and from them the states a
+// file system may be left in when the power goes after any of them: every
+// call so far done (a kill); only what was flushed (a write is on the disk
+// once its file was flushed, a new name, a rename or a removal once its
+// folder was); names on the disk but the unflushed data not; and, of the
+// writes not yet flushed, any first few in order, the last of them cut
+// short or one of them lost (its place left zeros) while those after it
+// reached the disk. The next start, the program's own, must find the
+// bookmark file old or old + the whole block, the history whole, every
 // entry whose change was flushed in the file or back in the list, never in
-// both.
+// both, and nothing to tell but how many came back.
 
 #include "entries/list_record.h"
+#include "entries/list_record_support.h"
+#include "entries/text_digest.h"
 #include "output/output_support.h"
 #include "platform/profile.h"
 #include "support/traced_child.h"
+#include "window/main_dlg.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,6 +30,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,6 +40,7 @@
 namespace {
 
 using namespace output_test;
+using namespace record_test;
 namespace fs = std::filesystem;
 
 // One call that changes what a file system keeps.
@@ -45,14 +54,16 @@ struct Op {
 };
 
 // What the calls did to files, by file rather than by name, as a file
-// system keeps them: each file's bytes now and as last flushed; each
-// name now and as its folder was last flushed.
+// system keeps them: each file's bytes now and as last flushed, with the
+// writes since; each name now and as its folder was last flushed.
 class Model {
 public:
-    explicit Model(const std::map<std::string, std::string>& files)
+    using Files = std::map<std::string, std::string>;
+
+    explicit Model(const Files& files)
     {
         for (const auto& [path, bytes] : files) {
-            m_nodes.push_back({ bytes, bytes });
+            m_nodes.push_back({ bytes, bytes, {} });
             m_names[path] = m_durableNames[path] = m_nodes.size() - 1;
         }
     }
@@ -65,24 +76,16 @@ public:
             m_names[op.path] = m_nodes.size() - 1;
             break;
         case Op::Write:
-            if (auto node = Node(op.path)) {
-                std::string& data = m_nodes[*node].data;
-                if (data.size() < op.offset + op.bytes.size())
-                    data.resize(op.offset + op.bytes.size());
-                data.replace(op.offset, op.bytes.size(), op.bytes);
-                m_lastWrite = op;
-                m_lastWriteNode = *node;
-            }
-            break;
         case Op::Truncate:
-            if (auto node = Node(op.path))
-                m_nodes[*node].data.resize(op.length);
+            if (auto node = Node(op.path)) {
+                Change(m_nodes[*node].data, op);
+                m_nodes[*node].pending.push_back(op);
+            }
             break;
         case Op::FlushFile:
             if (auto node = Node(op.path)) {
                 m_nodes[*node].durable = m_nodes[*node].data;
-                if (m_lastWriteNode == *node)
-                    m_lastWrite.reset();
+                m_nodes[*node].pending.clear();
             }
             break;
         case Op::FlushFolder:
@@ -104,29 +107,64 @@ public:
         }
     }
 
-    using Files = std::map<std::string, std::string>;
-    Files Killed() const { return Collect(m_names, false); }
-    Files OnlyFlushed() const { return Collect(m_durableNames, true); }
-    Files NamesButNotData() const { return Collect(m_names, true); }
-    // None when no write waits for its flush.
-    std::optional<Files> LastWriteCutShort() const
+    // Every state a cut at this moment may leave, each with what it is.
+    std::vector<std::pair<std::string, Files>> States() const
     {
-        if (!m_lastWrite || m_lastWrite->bytes.size() < 2)
-            return std::nullopt;
-        Files files = Collect(m_names, true);
-        for (auto& [name, bytes] : files) {
-            if (m_names.at(name) != m_lastWriteNode || bytes.size() < m_lastWrite->offset)
-                continue;
-            bytes.resize(m_lastWrite->offset);
-            bytes += m_lastWrite->bytes.substr(0, m_lastWrite->bytes.size() / 2);
+        std::vector<std::pair<std::string, Files>> states = {
+            { "killed", Collect(m_names, false) },
+            { "only what was flushed", Collect(m_durableNames, true) },
+            { "names on the disk, unflushed data not", Collect(m_names, true) },
+        };
+        for (size_t node = 0; node < m_nodes.size(); ++node) {
+            const std::vector<Op>& pending = m_nodes[node].pending;
+            for (size_t first = 1; first <= pending.size(); ++first) {
+                std::string name = "the first " + std::to_string(first) + " of " + std::to_string(pending.size()) + " unflushed writes";
+                states.push_back({ name, With(node, pending, first, SIZE_MAX, false) });
+                if (pending[first - 1].kind == Op::Write && pending[first - 1].bytes.size() > 1)
+                    states.push_back({ name + ", the last cut short", With(node, pending, first, SIZE_MAX, true) });
+                for (size_t lost = 0; lost < first; ++lost) {
+                    if (pending[lost].kind == Op::Write)
+                        states.push_back({ name + ", write " + std::to_string(lost + 1) + " lost", With(node, pending, first, lost, false) });
+                }
+            }
         }
-        return files;
+        return states;
     }
 
 private:
     struct Bytes {
         std::string data, durable;
+        std::vector<Op> pending;
     };
+
+    static void Change(std::string& data, const Op& op, bool zeros = false, bool half = false)
+    {
+        if (op.kind == Op::Truncate) {
+            data.resize(op.length);
+            return;
+        }
+        std::string bytes = half ? op.bytes.substr(0, op.bytes.size() / 2) : op.bytes;
+        if (zeros)
+            std::fill(bytes.begin(), bytes.end(), '\0');
+        if (data.size() < op.offset + bytes.size())
+            data.resize(op.offset + bytes.size());
+        data.replace(op.offset, bytes.size(), bytes);
+    }
+
+    // The names as they are now, every file's bytes as last flushed, and
+    // `node`'s first `count` writes since on top, `lost` zeros instead and
+    // the last cut short when `half`.
+    Files With(size_t node, const std::vector<Op>& pending, size_t count, size_t lost, bool half) const
+    {
+        std::string bytes = m_nodes[node].durable;
+        for (size_t i = 0; i < count; ++i)
+            Change(bytes, pending[i], i == lost, half && i + 1 == count);
+        Files files = Collect(m_names, true);
+        for (auto& [name, data] : files)
+            if (m_names.at(name) == node)
+                data = bytes;
+        return files;
+    }
 
     std::optional<size_t> Node(const std::string& path) const
     {
@@ -135,7 +173,7 @@ private:
     }
     Files Collect(const std::map<std::string, size_t>& names, bool durable) const
     {
-        std::map<std::string, std::string> files;
+        Files files;
         for (const auto& [name, node] : names)
             files[name] = durable ? m_nodes[node].durable : m_nodes[node].data;
         return files;
@@ -143,11 +181,11 @@ private:
 
     std::vector<Bytes> m_nodes;
     std::map<std::string, size_t> m_names, m_durableNames;
-    std::optional<Op> m_lastWrite;
-    size_t m_lastWriteNode = SIZE_MAX;
 };
 
-const std::vector<std::string> kEntries = { "https://a.example/?x=1&y=2", "https://c.example/" + std::string(300, 'c') };
+// The entries as catching them left them: a short one, and one long enough
+// for the Save to write its line in several steps, each a write of its own.
+const std::vector<std::string> kEntries = { "https://a.example/?x=1&y=2", "https://c.example/" + std::string(2600u << 10, 'c') };
 const std::string kBlock = "<HR>\r\n"
                            "<DT><A HREF=\"https://a.example/?x=1&amp;y=2\">https://a.example/?x=1&amp;y=2</A>\r\n"
                            "<DT><A HREF=\"" + kEntries[1] + "\">" + kEntries[1] + "</A>\r\n";
@@ -155,36 +193,60 @@ const std::string kOldBookmarks = "<HTML>\r\n<DL>\r\n";
 const std::string kOldSettings = "[dirs]\nEntry1=/old/one.htm\n";
 const std::string kCopied = "mailto:new@b.example\n";
 
+// What the next start found.
+struct Start {
+    std::vector<std::string> list;
+    std::vector<std::string> notes;
+    Model::Files after; // the two folders, once it was done
+};
+
+std::optional<std::string> In(const Model::Files& files, const std::string& path)
+{
+    auto it = files.find(path);
+    return it == files.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::string CameBack(size_t count) { return count == 1 ? "1 unsaved URL came back." : std::to_string(count) + " unsaved URL's came back."; }
+
 class PowerCut : public testing::Test {
 protected:
+    void SetUp() override { ClearClipboard(); }
+
     std::string Bookmarks() const { return dir / "bookmarks.htm"; }
     std::string Config() const { return fs::path(settings.IniPath()).parent_path(); }
+    std::string Record() const { return Config() + "/linkweir.list"; }
+    std::string NewSettings() const { return "[dirs]\nEntry1=" + Bookmarks() + "\nEntry2=/old/one.htm\n"; }
     bool InScope(const std::string& path) const
     {
         std::string parent = fs::path(path).parent_path();
         return parent == dir.Path() || parent == Config();
     }
-    std::map<std::string, std::string> Snapshot() const
+    Model::Files Snapshot() const
     {
-        std::map<std::string, std::string> files;
+        Model::Files files;
         for (const std::string& folder : { std::string(dir.Path()), Config() })
             for (const auto& entry : fs::directory_iterator(folder))
-                if (entry.is_regular_file())
+                if (entry.is_regular_file() && entry.path() != dir / "kept" && entry.path() != dir / "entries"
+                    && entry.path() != dir / "copied")
                     files[entry.path()] = *ReadBytes(entry.path());
         return files;
     }
 
-    // Runs the program to its end under the tracer, keeping the calls
-    // that change files in the two folders.
-    std::vector<Op> Trace(bool catchInstead)
+    // Where a run starts from: the history, the bookmark file when
+    // `bookmarks`, and the entries the run catches before it stops.
+    void Prepare(const std::optional<std::string>& bookmarks)
     {
         WriteBytes(settings.IniPath(), kOldSettings);
-        WriteBytes(Bookmarks(), kOldBookmarks);
+        if (bookmarks)
+            WriteBytes(Bookmarks(), *bookmarks);
         std::ofstream(dir / "entries", std::ios::binary) << kEntries[0] << '\n' << kEntries[1] << '\n';
         WriteBytes(dir / "copied", kCopied);
-        std::vector<std::string> argv = { LINKWEIR_SAVE_CHILD, Bookmarks(), dir / "entries" };
-        if (catchInstead)
-            argv.push_back(dir / "copied");
+    }
+
+    // Runs the program to its end under the tracer, keeping the calls
+    // that change files in the two folders.
+    std::vector<Op> Trace(const std::vector<std::string>& argv)
+    {
         TracedChild child(argv);
         EXPECT_TRUE(child.Ok());
         // Where the run starts from: everything on the disk.
@@ -250,111 +312,205 @@ protected:
             }
         }
         EXPECT_TRUE(child.ExitStatus() && WIFEXITED(*child.ExitStatus()) && WEXITSTATUS(*child.ExitStatus()) == 0);
-        // The bookmark file is the same file in every state, as the record knows it.
-        fs::rename(Bookmarks(), dir / "kept");
+        LetGoOfBookmarks();
         return ops;
     }
 
-    // Puts the folders in `state` and runs what a start runs of recovery.
-    CListRecord::Recovered StartFrom(const Model::Files& state)
+    // The bookmark file is the same file in every state, as the record
+    // knows it: kept under another name of its own between runs, whatever
+    // a run did to its name.
+    void LetGoOfBookmarks()
+    {
+        if (!fs::exists(Bookmarks()))
+            return;
+        if (fs::exists(dir / "kept"))
+            fs::remove(Bookmarks());
+        else
+            fs::rename(Bookmarks(), dir / "kept");
+    }
+
+    // Puts the folders in `state`.
+    void Install(const Model::Files& state)
     {
         for (const std::string& folder : { std::string(dir.Path()), Config() })
             for (const auto& entry : fs::directory_iterator(folder))
-                if (entry.path() != dir / "kept")
-                    fs::remove(entry.path());
+                if (entry.path() != dir / "kept" && entry.path() != dir / "entries" && entry.path() != dir / "copied")
+                    fs::remove_all(entry.path());
         for (const auto& [path, bytes] : state) {
             if (path == Bookmarks()) {
-                fs::rename(dir / "kept", path);
+                fs::create_hard_link(dir / "kept", path);
                 std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
             } else {
                 WriteBytes(path, bytes);
             }
         }
-        RemoveStalePrivateProfileCopies("linkweir.ini");
-        CListRecord record;
-        CListRecord::Recovered recovered = record.Recover();
-        state_after = Snapshot();
-        if (fs::exists(Bookmarks()))
-            fs::rename(Bookmarks(), dir / "kept");
-        return recovered;
     }
 
-    // Every state after each call, and the record's flushed state before the
-    // call for the entries that must come back.
-    template <typename Check>
-    void ForEveryState(const std::vector<Op>& ops, Check check)
+    // The program's next start on `state`: the window made as the program
+    // makes it, what it tells once shown, and the folders afterwards.
+    Start StartFrom(const Model::Files& state)
+    {
+        Install(state);
+        Start found;
+        {
+            MessageBoxRecorder boxes;
+            MainWindow next;
+            found.list = ListEntries(*next);
+            next->ReportRestoredList();
+            found.notes = boxes.Texts();
+        }
+        found.after = Snapshot();
+        for (const auto& entry : fs::directory_iterator(Config()))
+            if (!entry.is_regular_file())
+                found.after[entry.path()] = "(not a file)";
+        LetGoOfBookmarks();
+        return found;
+    }
+
+    // Every state after each call, each one once.
+    void ForEveryState(const std::vector<Op>& ops, const std::function<void(const Model::Files&, const Start&)>& check)
     {
         Model model(start);
+        std::set<std::uint64_t> seen;
         for (size_t k = 0; k <= ops.size(); ++k) {
             if (k > 0)
                 model.Apply(ops[k - 1]);
-            std::vector<std::pair<const char*, Model::Files>> states = {
-                { "killed", model.Killed() },
-                { "only what was flushed", model.OnlyFlushed() },
-                { "names on the disk, unflushed data not", model.NamesButNotData() },
-            };
-            if (auto cut = model.LastWriteCutShort())
-                states.push_back({ "the last unflushed write cut short", *cut });
-            for (const auto& [what, state] : states) {
-                SCOPED_TRACE(std::string(what) + " after call " + std::to_string(k) + " of " + std::to_string(ops.size()));
+            for (const auto& [what, state] : model.States()) {
+                TextDigest digest;
+                for (const auto& [path, bytes] : state) {
+                    digest.Add(path);
+                    digest.Add(std::to_string(bytes.size()));
+                    digest.Add(bytes);
+                }
+                if (!seen.insert(digest.Value()).second)
+                    continue;
+                SCOPED_TRACE(what + " after call " + std::to_string(k) + " of " + std::to_string(ops.size()));
                 check(state, StartFrom(state));
             }
         }
     }
 
+    // Beside the settings only the list's record, while it holds a list: no
+    // copy written anew, nothing set aside.
+    void ExpectNothingElseBeside(const Start& start)
+    {
+        for (const auto& [path, bytes] : start.after) {
+            if (fs::path(path).parent_path() == Config()) {
+                EXPECT_TRUE(path == settings.IniPath() || path == Record()) << path << " is left";
+            }
+        }
+    }
+
+    // What every start after a cut in a Save must find.
+    void ExpectASaveSettled(const Start& start, bool fileExisted)
+    {
+        std::optional<std::string> bookmarks = In(start.after, Bookmarks());
+        const std::string old = fileExisted ? kOldBookmarks : "";
+        bool saved = bookmarks == old + kBlock;
+        if (fileExisted)
+            EXPECT_TRUE(saved || bookmarks == kOldBookmarks) << bookmarks.value_or("(none)").substr(0, 200);
+        else
+            EXPECT_TRUE(saved || !bookmarks) << bookmarks.value_or("(none)").substr(0, 200);
+        if (saved) {
+            EXPECT_THAT(start.list, testing::IsEmpty());
+            EXPECT_THAT(start.notes, testing::IsEmpty());
+            EXPECT_FALSE(In(start.after, Record()));
+        } else {
+            EXPECT_EQ(start.list, kEntries);
+            EXPECT_THAT(start.notes, testing::ElementsAre(CameBack(2)));
+        }
+        std::optional<std::string> history = In(start.after, settings.IniPath());
+        EXPECT_TRUE(history == kOldSettings || history == NewSettings()) << history.value_or("(none)");
+        ExpectNothingElseBeside(start);
+    }
+
     SettingsHome settings;
     TempDir dir;
-    std::map<std::string, std::string> start;
-    std::map<std::string, std::string> state_after;
+    Model::Files start;
 };
-
-std::optional<std::string> In(const std::map<std::string, std::string>& files, const std::string& path)
-{
-    auto it = files.find(path);
-    return it == files.end() ? std::nullopt : std::optional(it->second);
-}
 
 TEST_F(PowerCut, ASaveLeavesTheFileOldOrWholeAndEveryEntryInExactlyOnePlace)
 {
-    std::vector<Op> ops = Trace(false);
-    ASSERT_FALSE(ops.empty());
-    const std::string newSettings = "[dirs]\nEntry1=" + Bookmarks() + "\nEntry2=/old/one.htm\n";
-    ForEveryState(ops, [&](const Model::Files&, const CListRecord::Recovered& recovered) {
-        std::optional<std::string> bookmarks = In(state_after, Bookmarks());
-        bool saved = bookmarks == kOldBookmarks + kBlock;
-        EXPECT_TRUE(saved || bookmarks == kOldBookmarks) << bookmarks.value_or("(none)");
-        if (saved) {
-            EXPECT_THAT(recovered.entries, testing::IsEmpty());
-        } else {
-            EXPECT_THAT(recovered.entries, testing::ElementsAreArray(kEntries));
-        }
-        std::optional<std::string> history = In(state_after, settings.IniPath());
-        EXPECT_TRUE(history == kOldSettings || history == newSettings) << history.value_or("(none)");
-        EXPECT_THAT(recovered.notes, testing::IsEmpty());
-    });
+    Prepare(kOldBookmarks);
+    std::vector<Op> ops = Trace({ LINKWEIR_SAVE_CHILD, "save", Bookmarks(), dir / "entries" });
+    // The block goes in steps, each a write of its own.
+    ASSERT_GE(std::count_if(ops.begin(), ops.end(), [&](const Op& op) { return op.kind == Op::Write && op.path == Bookmarks(); }), 3);
+    ForEveryState(ops, [&](const Model::Files&, const Start& start) { ExpectASaveSettled(start, true); });
+}
+
+TEST_F(PowerCut, ASaveIntoAFileItMakesLeavesNoneOrTheWholeBlock)
+{
+    Prepare(std::nullopt);
+    std::vector<Op> ops = Trace({ LINKWEIR_SAVE_CHILD, "save", Bookmarks(), dir / "entries" });
+    ASSERT_TRUE(std::any_of(ops.begin(), ops.end(), [&](const Op& op) { return op.kind == Op::Create && op.path == Bookmarks(); }));
+    ForEveryState(ops, [&](const Model::Files&, const Start& start) { ExpectASaveSettled(start, false); });
 }
 
 TEST_F(PowerCut, ACatchIsBackOnceItsChangeWasFlushed)
 {
-    std::vector<Op> ops = Trace(true);
+    Prepare(kOldBookmarks);
+    std::vector<Op> ops = Trace({ LINKWEIR_SAVE_CHILD, "catch", dir / "entries", dir / "copied" });
     ASSERT_FALSE(ops.empty());
-    const std::string record = Config() + "/linkweir.list";
     Model model(start);
     for (const Op& op : ops)
         model.Apply(op);
     // The record's bytes once the catch was flushed.
-    const std::string flushed = model.OnlyFlushed().at(record);
+    const std::string flushed = model.States()[1].second.at(Record());
     std::vector<std::string> after = kEntries;
     after.push_back("mailto:new@b.example");
-    ForEveryState(ops, [&](const Model::Files& state, const CListRecord::Recovered& recovered) {
-        if (In(state, record) == flushed) {
-            EXPECT_EQ(recovered.entries, after);
+    ForEveryState(ops, [&](const Model::Files& state, const Start& start) {
+        if (In(state, Record()) == flushed) {
+            EXPECT_EQ(start.list, after);
         } else {
-            EXPECT_TRUE(recovered.entries == kEntries || recovered.entries == after);
+            EXPECT_TRUE(start.list == kEntries || start.list == after);
         }
-        EXPECT_EQ(In(state_after, Bookmarks()), kOldBookmarks);
-        EXPECT_THAT(recovered.notes, testing::IsEmpty());
+        EXPECT_THAT(start.notes, testing::ElementsAre(CameBack(start.list.size())));
+        EXPECT_EQ(In(start.after, Bookmarks()), kOldBookmarks);
     });
+}
+
+// A record that has grown to many times the list: the catch that makes it
+// larger still has it written anew, beside it, and put in its place.
+TEST_F(PowerCut, ARecordWrittenAnewIsTheOldOrTheNewNeverNeither)
+{
+    Prepare(kOldBookmarks);
+    const std::vector<std::string> list = { "https://a.example/", "https://b.example/" };
+    std::string record = std::string(kListRecordStart) + Change("+ 0 18\nhttps://a.example/\n+ 1 18\nhttps://b.example/\n");
+    const std::string passing = "https://passing.example/" + std::string(1000, 'p');
+    while (record.size() < (80u << 10))
+        record += Change("+ 2 " + std::to_string(passing.size()) + "\n" + passing + "\n- 2\n");
+    WriteBytes(Record(), record);
+    WriteBytes(dir / "entries", "");
+    std::vector<Op> ops = Trace({ LINKWEIR_SAVE_CHILD, "catch", dir / "entries", dir / "copied" });
+    ASSERT_TRUE(std::any_of(ops.begin(), ops.end(), [&](const Op& op) { return op.kind == Op::Rename && op.to == Record(); }));
+    std::vector<std::string> after = list;
+    after.insert(after.begin() + 2, "mailto:new@b.example");
+    ForEveryState(ops, [&](const Model::Files&, const Start& start) {
+        EXPECT_TRUE(start.list == list || start.list == after) << start.list.size();
+        EXPECT_THAT(start.notes, testing::ElementsAre(CameBack(start.list.size())));
+        ExpectNothingElseBeside(start);
+    });
+}
+
+// A Save killed half way through its block, and then the start that settles
+// it cut by the power in its turn: the start after that settles it as well.
+TEST_F(PowerCut, AStartSettlingASaveCanItselfBeCut)
+{
+    Prepare(kOldBookmarks);
+    std::vector<Op> save = Trace({ LINKWEIR_SAVE_CHILD, "save", Bookmarks(), dir / "entries" });
+    Model model(start);
+    size_t blockWrites = 0;
+    for (const Op& op : save) {
+        model.Apply(op);
+        if (op.kind == Op::Write && op.path == Bookmarks() && ++blockWrites == 2)
+            break;
+    }
+    Model::Files killed = model.States()[0].second;
+    ASSERT_GT(In(killed, Bookmarks()).value_or("").size(), kOldBookmarks.size());
+    Install(killed);
+    std::vector<Op> ops = Trace({ LINKWEIR_SAVE_CHILD, "start" });
+    ASSERT_TRUE(std::any_of(ops.begin(), ops.end(), [&](const Op& op) { return op.kind == Op::Truncate && op.path == Bookmarks(); }));
+    ForEveryState(ops, [&](const Model::Files&, const Start& start) { ExpectASaveSettled(start, true); });
 }
 
 } // namespace

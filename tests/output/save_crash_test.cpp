@@ -98,7 +98,7 @@ public:
 private:
     void Run(const Moment& moment)
     {
-        TracedChild child({ LINKWEIR_SAVE_CHILD, Bookmarks(), dir / "entries" });
+        TracedChild child({ LINKWEIR_SAVE_CHILD, "save", Bookmarks(), dir / "entries" });
         ASSERT_TRUE(child.Ok());
         while (std::optional<TracedChild::Call> call = child.NextCall()) {
             if (calls == moment.killBefore) {
@@ -138,9 +138,9 @@ protected:
 
         std::optional<std::string> bookmarks = ReadBytes(run.Bookmarks());
         bool saved = bookmarks == run.Old() + kBlock;
-        // A kill between making a new file and marking the record leaves the
-        // file as made: empty, which nothing it held is missing from.
-        bool untouched = GetParam() ? bookmarks == kOldBookmarks : (!bookmarks || bookmarks->empty());
+        // A file the Save was to make is named in the record before it is
+        // made: one a kill left behind empty goes again.
+        bool untouched = GetParam() ? bookmarks == kOldBookmarks : !bookmarks;
         EXPECT_TRUE(saved || untouched) << "bookmark file: " << bookmarks.value_or("(none)");
         std::vector<std::string> list = ListEntries(*next);
         // The entries were in the list's record before the Save began.
@@ -172,6 +172,8 @@ protected:
             EXPECT_EQ(ReadBytes(run.Bookmarks()), run.Old() + kBlock);
         }
         EXPECT_THAT(boxes.Texts(), IsEmpty());
+        next->ReportRestoredList();
+        EXPECT_THAT(boxes.Texts(), list.empty() ? std::vector<std::string>() : std::vector<std::string> { "4 unsaved URL's came back." });
     }
 };
 

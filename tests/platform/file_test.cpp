@@ -397,6 +397,27 @@ TEST_F(FileTest, IdentityFollowsTheFileNotTheName)
     EXPECT_EQ(GetFileIdentity(HFILE_ERROR, &none), FALSE);
 }
 
+// The list's record written anew takes the old one's place in one step;
+// the new one, still open, goes on.
+TEST_F(FileTest, RenameOverTakesTheTakenNamesPlace)
+{
+    std::string record = PathOf("linkweir.list");
+    std::string spare = PathOf("linkweir.list.new");
+    WriteBytes(record, "old");
+    OFSTRUCT info;
+    HFILE file = OpenFile(spare.c_str(), &info, OF_CREATE | OF_SHARE_EXCLUSIVE | OF_APPEND);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(_lwrite(file, "new", 3), 3);
+    EXPECT_TRUE(RenameOver(spare.c_str(), record.c_str()));
+    EXPECT_FALSE(fs::exists(spare));
+    EXPECT_EQ(_lwrite(file, "er", 2), 2);
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_EQ(ReadBytes(record), "newer");
+    errno = 0;
+    EXPECT_FALSE(RenameOver(spare.c_str(), record.c_str()));
+    EXPECT_EQ(errno, ENOENT);
+}
+
 TEST(FullPathTest, ARelativeNameIsTakenInTheCurrentDirectory)
 {
     TempDir temp;

@@ -26,7 +26,7 @@ cleanup() {
     for pid in "${started[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
-    rm -rf "$work" "$settings/linkweir.ini" "$settings/linkweir.list"
+    rm -rf "$work" "$settings/linkweir.ini" "$settings/linkweir.list" "$settings/linkweir.list.unreadable"
 }
 trap cleanup EXIT
 
@@ -116,10 +116,9 @@ make_copies_and_save() {
     save_as "$1" "$2"
 }
 
-# The Linux program's bookmark file of the copies, as $work/linux.htm: made
-# in its own configuration folder, finding no address on the clipboard at
-# its start either.
-linux_bookmarks() {
+# The Linux program in its own configuration folder, $work/linux-config,
+# finding no address on the clipboard at its start; its id in linux_pid.
+start_linux_program() {
     : "${LINKWEIR_LINUX_PROGRAM:?the Linux program to compare with is named by the test command}"
     copy_staying "nothing to catch" 1
     mkdir -p "$work/linux-config" "$work/linux-runtime"
@@ -129,6 +128,13 @@ linux_bookmarks() {
     linux_pid=$!
     started+=("$linux_pid")
     wait_for has_window "$linux_pid" || fail "the Linux program showed no window: $(cat "$work/linux.log")"
+}
+
+# The Linux program's bookmark file of the copies, as $work/linux.htm: made
+# in its own configuration folder, finding no address on the clipboard at
+# its start either.
+linux_bookmarks() {
+    start_linux_program
     make_copies_and_save "$(windows_of "$linux_pid" Linkweir | head -n 1)" linux.htm
     wait_for test -s "$work/linux.htm" || fail "the Linux program saved nothing"
     keys "$(windows_of "$linux_pid" Linkweir | head -n 1)" alt+x
@@ -253,6 +259,33 @@ KilledListComesBackAndSaves)
     wait_exit "$exe_pid"
     [ "$code" = 0 ] || fail "linkweir.exe ended with $code after the Save"
     ! record_there || fail "the saved list's record stayed"
+    ;;
+
+DamagedRecordIsSetAsideWholeAndSaid)
+    # A record the Linux program left when killed, then damaged after its
+    # changes: the Windows program reads the same record, keeps the list up
+    # to the damage, and keeps the whole record aside.
+    start_linux_program
+    copy_once $'https://one.example/a\nhttps://two.example/b\n'
+    wait_for grep -q two.example "$work/linux-config/linkweir.list" || fail "the Linux program kept no record"
+    kill -KILL "$linux_pid"
+    wait_exit "$linux_pid"
+    mkdir -p "$settings"
+    { cat "$work/linux-config/linkweir.list"; printf '\x8f not a change\n'; } >"$settings/linkweir.list"
+    cp "$settings/linkweir.list" "$work/damaged.list"
+    start_exe
+    wait_for bash -c "$(declare -f box_of windows_of); box_of $exe_pid >/dev/null" ||
+        fail "the start said nothing: $(box_text)"
+    aside=$(winepath -w "$settings/linkweir.list.unreadable" 2>/dev/null | tr -d '\r')
+    expected="2 unsaved URL's came back; the rest of the list's record could not be read, and the whole record was set aside as $aside."
+    [ "$(box_text)" = "$expected" ] || fail "the box says: $(box_text)"$'\n'"not: $expected"
+    keys "$(box_of "$exe_pid")" Return
+    wait_for bash -c "$(declare -f box_of windows_of); ! box_of $exe_pid >/dev/null" || fail "the box did not go"
+    [ "$(list_lines)" = $'https://one.example/a\nhttps://two.example/b' ] || fail "the list came back as: $(list_lines)"
+    cmp -s "$work/damaged.list" "$settings/linkweir.list.unreadable" || fail "the record set aside is not the record as it was"
+    record_there || fail "the list that came back has no record"
+    kill -KILL "$exe_pid"
+    wait_exit "$exe_pid"
     ;;
 
 SessionEndAsksOnce)

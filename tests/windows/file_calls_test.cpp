@@ -225,6 +225,27 @@ TEST_F(WindowsFileCalls, RenameKeepsATakenNameAndMovesOtherwise)
     EXPECT_EQ(errno, ENOENT);
 }
 
+// The list's record written anew takes the old one's place in one step,
+// once the old one is closed; the new one, still open, goes on.
+TEST_F(WindowsFileCalls, RenameOverTakesTheTakenNamesPlace)
+{
+    std::string record = m_temp / "linkweir.list";
+    std::string spare = m_temp / "linkweir.list.new";
+    WriteAll(record, "old");
+    OFSTRUCT info;
+    HFILE file = OpenFile(spare.c_str(), &info, OF_CREATE | OF_SHARE_EXCLUSIVE | OF_APPEND);
+    ASSERT_NE(file, HFILE_ERROR) << info.nErrCode;
+    EXPECT_EQ(Write(file, "new"), 3);
+    EXPECT_TRUE(RenameOver(spare.c_str(), record.c_str())) << errno;
+    EXPECT_FALSE(fs::exists(Native(spare)));
+    EXPECT_EQ(Write(file, "er"), 2);
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_EQ(ReadAll(record), "newer");
+    errno = 0;
+    EXPECT_FALSE(RenameOver(spare.c_str(), record.c_str()));
+    EXPECT_EQ(errno, ENOENT);
+}
+
 TEST_F(WindowsFileCalls, FlushFolderOfAFileInARealFolder)
 {
     std::string name = m_temp / "linkweir.list";

@@ -262,6 +262,15 @@ BOOL RenameFile(LPCSTR existingName, LPCSTR newName)
     return rename(existingName, newName) == 0 ? TRUE : FALSE;
 }
 
+BOOL RenameOver(LPCSTR existingName, LPCSTR newName)
+{
+    if (!existingName || !newName || !*existingName || !*newName) {
+        errno = ENOENT;
+        return FALSE;
+    }
+    return rename(existingName, newName) == 0 ? TRUE : FALSE;
+}
+
 std::string FullPath(LPCSTR name)
 {
     std::string_view relative = name ? name : "";

@@ -248,3 +248,12 @@ BOOL RenameFile(LPCSTR existingName, LPCSTR newName)
     }
     return win32::RenameNativeFile(existingName, newName) ? TRUE : FALSE;
 }
+
+BOOL RenameOver(LPCSTR existingName, LPCSTR newName)
+{
+    if (!existingName || !*existingName || !newName || !*newName) {
+        errno = ENOENT;
+        return FALSE;
+    }
+    return win32::ReplaceNativeFile(existingName, newName) ? TRUE : FALSE;
+}

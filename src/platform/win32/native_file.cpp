@@ -298,4 +298,16 @@ bool RenameNativeFile(const std::string& utf8From, const std::string& utf8To)
     return false;
 }
 
+bool ReplaceNativeFile(const std::string& utf8From, const std::string& utf8To)
+{
+    std::optional<std::wstring> from = NameOf(utf8From);
+    std::optional<std::wstring> to = from ? NameOf(utf8To) : std::nullopt;
+    if (!to)
+        return false;
+    if (MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    SetErrnoFromLastError();
+    return false;
+}
+
 }

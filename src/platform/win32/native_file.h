@@ -42,6 +42,9 @@ bool NativeFileIdentity(int file, unsigned long long& volume, unsigned long long
 bool FlushNativeFolder(const std::string& utf8Folder);
 // Renames within a folder, written through; fails when `utf8To` exists.
 bool RenameNativeFile(const std::string& utf8From, const std::string& utf8To);
+// Renames within a folder, written through, taking the place of a file
+// called `utf8To` in one step.
+bool ReplaceNativeFile(const std::string& utf8From, const std::string& utf8To);
 
 // A name made absolute as the system would resolve it to open it, in UTF-8.
 std::optional<std::string> FullNativePath(const std::string& utf8Name);
