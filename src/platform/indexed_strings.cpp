@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <system_error>
@@ -87,6 +88,14 @@ struct IndexedStrings::Node {
 
     Item Make(std::string_view text)
     {
+        // A string of this leaf put in again would move with the block as
+        // it grows: it is copied out first.
+        std::string own;
+        std::less<const char*> before;
+        if (!text.empty() && !bytes.empty() && !before(text.data(), bytes.data()) && before(text.data(), bytes.data() + bytes.size())) {
+            own.assign(text);
+            text = own;
+        }
         Item item;
         item.size = text.size();
         item.key = case_blind::KeyOf(text);

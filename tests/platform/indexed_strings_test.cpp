@@ -80,6 +80,27 @@ INSTANTIATE_TEST_SUITE_P(Orders, IndexedStringsPatterns,
         Pattern { "churn", 20000, Where::Anywhere, 1, 500 }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A string of the sequence put in again, as a view of its own bytes: the
+// copy must be whole however the leaf's memory moves meanwhile.
+TEST(IndexedStrings, AStringPutInAgainFromItselfKeepsItsBytes)
+{
+    IndexedStrings store;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 2000; ++i) {
+        std::string text = "https://example.org/" + std::to_string(i) + std::string(static_cast<size_t>(i % 50), 'x');
+        int from = i == 0 ? -1 : i % (static_cast<int>(expected.size()));
+        if (from < 0) {
+            store.Insert(0, text);
+            expected.insert(expected.begin(), text);
+            continue;
+        }
+        std::string again = expected[static_cast<size_t>(from)];
+        store.Insert(static_cast<int>(expected.size()), store.At(from));
+        expected.push_back(again);
+    }
+    ExpectSame(store, expected, "after putting strings in again");
+}
+
 TEST(IndexedStrings, ClearLeavesAnEmptyListThatTakesNewStrings)
 {
     IndexedStrings store;
