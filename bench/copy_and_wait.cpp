@@ -1,18 +1,28 @@
 // Copies a text to the X clipboard as another program would, then measures
-// how long a window takes to answer again: after the text has been read
-// whole, it pings the window (_NET_WM_PING, which a Qt window answers from
-// its event loop) until the window answers promptly, and reports the time
-// from taking the clipboard until then.
+// how long a window takes to answer again. It first times the window's
+// answer to a ping (_NET_WM_PING, which a Qt window answers from its event
+// loop) while the window is idle; then, from taking the clipboard on, it
+// pings one ping at a time and takes an answer that comes much later than
+// the idle ones for the window at work. The window answers again at the
+// last such slow answer (or at the first answer after the text was read,
+// when none was slow), and the time is counted from taking the clipboard.
+// Work of a millisecond shows, not only work longer than a ping's gap.
 //
 //   copy_and_wait WINDOW TEXT [TIMEOUT_S]
 //       copy TEXT, wait for WINDOW
-//   copy_and_wait WINDOW --ping [TIMEOUT_S [SINCE_NS]]
+//   copy_and_wait WINDOW --ping [TIMEOUT_S [SINCE_NS [IDLE_MS]]]
 //       only wait for WINDOW, counting from SINCE_NS (date +%s%N), when an
-//       action such as a key press began
+//       action such as a key press began; the window was busy from then, so
+//       its idle answer is IDLE_MS as --idle gave it (else 10 ms)
+//   copy_and_wait WINDOW --idle
+//       print the window's idle answer to a ping, idle_ping_ms=...
+//   copy_and_wait --print TEXT
+//       write TEXT to the standard output, for a peer to copy the same
 //
 // TEXT is one of: lines-ascending N, lines-shuffled N, lines-descending N
 // (N address lines), long-line MB (one address line of MB megabytes).
-// Prints "answered_ms=... read_ms=... reads=..." on success.
+// Prints "answered_ms=... read_ms=... reads=... idle_ping_ms=..." on
+// success; "unread" when the text was never read before the timeout.
 
 #include "support/xcb_selection.h"
 
@@ -114,35 +124,85 @@ public:
         return Run(timeoutMs, true);
     }
 
+    void SetIdlePingMs(double ms) { m_idlePingMs = ms; }
+
+    // The window's answer to a ping while it has nothing else to do: the
+    // median of a few, in milliseconds; false when it does not answer.
+    bool TimeIdlePings()
+    {
+        std::vector<double> times;
+        for (uint32_t serial = 1; serial <= 15; ++serial) {
+            auto sent = Clock::now();
+            Ping(m_serial = serial);
+            if (!AwaitPing(serial, 2000))
+                return false;
+            times.push_back(MillisecondsSince(sent));
+        }
+        std::sort(times.begin(), times.end());
+        m_idlePingMs = times[times.size() / 2];
+        m_idleSpreadMs = times[times.size() * 9 / 10] - m_idlePingMs;
+        return true;
+    }
+
     double AnsweredMs() const { return m_answeredMs; }
     double ReadMs() const { return m_readMs; }
     int Reads() const { return m_reads; }
+    double IdlePingMs() const { return m_idlePingMs; }
 
 private:
-    // Pings one at a time, each a little after the answer to the one before,
-    // until the window has answered every ping promptly for a while. The
-    // window counts as answering from the last slow answer on (or the first
-    // answer, when none was slow): a Qt window answers a ping between
-    // events, so a paint or layout that follows the read shows as a slow one.
-    bool Run(double timeoutMs, bool pingAtOnce)
+    bool AwaitPing(uint32_t serial, double timeoutMs)
     {
-        constexpr double kSlowMs = 20;
-        constexpr double kQuietMs = 300;
-        constexpr double kGapMs = 2;
-        uint32_t serial = 0;
+        auto start = Clock::now();
+        while (MillisecondsSince(start) < timeoutMs) {
+            std::unique_ptr<xcb_generic_event_t, decltype(&free)> event(xcb_poll_for_event(m_connection), &free);
+            if (xcb_connection_has_error(m_connection))
+                return false;
+            if (!event) {
+                pollfd wait { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
+                poll(&wait, 1, 10);
+                continue;
+            }
+            if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && IsPingAnswer(*event, serial))
+                return true;
+        }
+        return false;
+    }
+
+    bool IsPingAnswer(const xcb_generic_event_t& event, uint32_t serial) const
+    {
+        auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        return message.type == Atom("WM_PROTOCOLS") && message.data.data32[0] == Atom("_NET_WM_PING") && message.data.data32[1] == serial;
+    }
+
+    // Pings one at a time, each a little after the answer to the one before,
+    // from the start on, until the window has answered every ping promptly
+    // for a while after the text was read. The window counts as answering
+    // from the last slow answer on (or the first answer after the read,
+    // when none was slow): a Qt window answers a ping between events, so
+    // the catch and the paint or layout that follows it show as slow ones.
+    bool Run(double timeoutMs, bool pingOnly)
+    {
+        // Slower than the idle answers by more than they spread.
+        const double slowMs = m_idlePingMs + std::max(0.5, 2 * m_idleSpreadMs);
+        constexpr double kQuietMs = 150;
+        constexpr double kGapMs = 0.5;
+        uint32_t serial = m_serial;
         bool waiting = false; // for the answer to ping `serial`
+        bool sentAfterRead = false;
         double sentAt = 0;
         double answeredAt = -1;
-        double nextPingAt = pingAtOnce ? 0 : -1; // -1: not before the first read
+        double nextPingAt = 0;
+        bool read = pingOnly;
         while (MillisecondsSince(m_start) < timeoutMs) {
             double now = MillisecondsSince(m_start);
             if (answeredAt >= 0 && !waiting && now - answeredAt >= kQuietMs) {
                 m_answeredMs = answeredAt;
                 return true;
             }
-            if (!waiting && nextPingAt >= 0 && now >= nextPingAt) {
+            if (!waiting && now >= nextPingAt) {
                 Ping(++serial);
                 sentAt = now;
+                sentAfterRead = read;
                 waiting = true;
             }
             std::unique_ptr<xcb_generic_event_t, decltype(&free)> event(xcb_poll_for_event(m_connection), &free);
@@ -150,7 +210,7 @@ private:
                 return false;
             if (!event) {
                 pollfd wait { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
-                poll(&wait, 1, waiting || nextPingAt < 0 ? 50 : 1);
+                poll(&wait, 1, waiting ? 50 : 1);
                 continue;
             }
             switch (event->response_type & 0x7F) {
@@ -160,26 +220,31 @@ private:
             case XCB_PROPERTY_NOTIFY:
                 Continue(*reinterpret_cast<xcb_property_notify_event_t*>(event.get()));
                 break;
-            case XCB_CLIENT_MESSAGE: {
-                auto* message = reinterpret_cast<xcb_client_message_event_t*>(event.get());
-                if (waiting && message->type == Atom("WM_PROTOCOLS") && message->data.data32[0] == Atom("_NET_WM_PING")
-                    && message->data.data32[1] == serial) {
+            case XCB_CLIENT_MESSAGE:
+                if (waiting && IsPingAnswer(*event, serial)) {
                     now = MillisecondsSince(m_start);
                     waiting = false;
-                    if (answeredAt < 0 || now - sentAt > kSlowMs)
+                    // The first ping sent once the text was read waits for
+                    // the work that the read set off; any slow answer, for
+                    // work that came after it or before the last piece.
+                    if ((sentAfterRead && answeredAt < 0) || now - sentAt > slowMs)
                         answeredAt = now;
                     nextPingAt = now + kGapMs;
                 }
                 break;
-            }
             default:
                 break;
             }
-            if (nextPingAt < 0 && m_reads > 0)
-                nextPingAt = MillisecondsSince(m_start);
+            read = read || m_reads > 0;
         }
+        m_unread = !read;
         return false;
     }
+
+public:
+    bool Unread() const { return m_unread; }
+
+private:
 
     void Ping(uint32_t serial)
     {
@@ -310,12 +375,21 @@ private:
     double m_answeredMs = 0;
     double m_readMs = 0;
     int m_reads = 0;
+    double m_idlePingMs = 0;
+    double m_idleSpreadMs = 0;
+    uint32_t m_serial = 0;
+    bool m_unread = false;
 };
 
 }
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--print") {
+        std::string text = Text(argv[2], std::strtol(argv[3], nullptr, 10));
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return text.empty() ? 2 : 0;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s WINDOW (lines-ascending|lines-shuffled|lines-descending N | long-line MB | --ping) [TIMEOUT_S]\n", argv[0]);
         return 2;
@@ -326,6 +400,15 @@ int main(int argc, char** argv)
         return 1;
     }
     bool pingOnly = std::string(argv[2]) == "--ping";
+    if (pingOnly) {
+        session.SetIdlePingMs(argc > 5 ? std::strtod(argv[5], nullptr) : 10);
+    } else if (!session.TimeIdlePings()) {
+        std::fprintf(stderr, "copy_and_wait: the window does not answer pings\n");
+        return 1;
+    } else if (std::string(argv[2]) == "--idle") {
+        std::printf("idle_ping_ms=%.2f\n", session.IdlePingMs());
+        return 0;
+    }
     int timeoutArgument = pingOnly ? 3 : 4;
     double timeoutMs = argc > timeoutArgument ? std::strtod(argv[timeoutArgument], nullptr) * 1000 : 300000;
     bool answered = false;
@@ -347,9 +430,10 @@ int main(int argc, char** argv)
         answered = session.CopyAndWait(std::move(text), timeoutMs);
     }
     if (!answered) {
-        std::printf("timeout\n");
+        std::printf(session.Unread() ? "unread\n" : "timeout\n");
         return 1;
     }
-    std::printf("answered_ms=%.1f read_ms=%.1f reads=%d\n", session.AnsweredMs(), session.ReadMs(), session.Reads());
+    std::printf("answered_ms=%.1f read_ms=%.1f reads=%d idle_ping_ms=%.2f\n", session.AnsweredMs(), session.ReadMs(), session.Reads(),
+        session.IdlePingMs());
     return 0;
 }

@@ -1,14 +1,18 @@
 // Sorted adds into the list of caught addresses, in the three orders a copy
 // can bring them (ascending, shuffled, descending): the list's store alone,
 // the list control on the shown main window until it has laid out and
-// painted, and a sorted QListWidget of the same size doing the same.
+// painted, and a sorted QListWidget of the same size doing the same. Ends
+// with each order's time against the ascending one's in the same run.
+//
+// The addresses lie one after another in the order they are added, as the
+// lines of a copied text do, so that no order pays for reading its input
+// from all over the heap.
 
 #include "ratio_report.h"
 #include "platform/clipboard.h"
 #include "platform/cstring.h"
 #include "platform/qt/registry.h"
 #include "platform/qt/widgets.h"
-#include "platform/sorted_position.h"
 #include "window/main_dlg.h"
 #include "window/resource_script.h"
 
@@ -18,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,9 +32,15 @@ namespace {
 enum class Order { Ascending, Shuffled, Descending };
 const char* const kOrderNames[] = { "ascending", "shuffled", "descending" };
 
+// One copied text's lines, in the order they are added.
+struct Lines {
+    std::string text;
+    std::vector<std::string_view> lines;
+};
+
 // Distinct addresses of mixed hosts and letter case, in the given order of
 // the list's case-blind sort.
-std::vector<std::string> Addresses(int count, Order order)
+Lines Addresses(int count, Order order)
 {
     std::mt19937 random(7);
     const char* hosts[] = { "https://www.Example.org", "http://news.example.com", "ftp://files.example.net", "https://a.example" };
@@ -42,7 +53,24 @@ std::vector<std::string> Addresses(int count, Order order)
         std::shuffle(addresses.begin(), addresses.end(), random);
     else if (order == Order::Descending)
         std::reverse(addresses.begin(), addresses.end());
-    return addresses;
+    Lines copy;
+    for (const std::string& address : addresses)
+        copy.text += address + '\n';
+    for (size_t start = 0; start < copy.text.size();) {
+        size_t end = copy.text.find('\n', start);
+        copy.lines.emplace_back(copy.text.data() + start, end - start);
+        start = end + 1;
+    }
+    return copy;
+}
+
+// The list hands the memory of the entries it let go to a thread of its
+// own; the next round's adds wait for nothing of that: a list emptied of
+// one entry more waits until the last round's memory is free.
+void WaitForTheFreeing(CListBox& list)
+{
+    list.AddString("x");
+    list.ResetContent();
 }
 
 // Lets the views lay out and paint what they were given.
@@ -56,27 +84,32 @@ CMainDlg* g_window = nullptr;
 
 void Store(benchmark::State& state, Order order)
 {
-    std::vector<std::string> addresses = Addresses(static_cast<int>(state.range(0)), order);
-    qtbackend::ByteListModel store;
+    Lines addresses = Addresses(static_cast<int>(state.range(0)), order);
     for (auto _ : state) {
-        for (const std::string& address : addresses)
-            store.Insert(SortedInsertPosition(store.Count(), address, [&store](int row) -> const std::string& { return store.At(row); }), address);
         state.PauseTiming();
-        store.Clear();
+        {
+            // Its end waits for the memory it freed, outside the timing.
+            auto store = std::make_unique<qtbackend::ByteListModel>();
+            state.ResumeTiming();
+            for (std::string_view address : addresses.lines)
+                store->Insert(store->Strings().SortedPosition(address), address);
+            state.PauseTiming();
+        }
         state.ResumeTiming();
     }
 }
 
 void ListControl(benchmark::State& state, Order order)
 {
-    std::vector<std::string> addresses = Addresses(static_cast<int>(state.range(0)), order);
+    Lines addresses = Addresses(static_cast<int>(state.range(0)), order);
     CListBox& list = g_window->m_listUrls;
     for (auto _ : state) {
-        for (const std::string& address : addresses)
-            list.AddString(address.c_str());
+        for (std::string_view address : addresses.lines)
+            list.AddString(address);
         Settle();
         state.PauseTiming();
         list.ResetContent();
+        WaitForTheFreeing(list);
         Settle();
         state.ResumeTiming();
     }
@@ -84,7 +117,7 @@ void ListControl(benchmark::State& state, Order order)
 
 void PeerListWidget(benchmark::State& state, Order order)
 {
-    std::vector<std::string> addresses = Addresses(static_cast<int>(state.range(0)), order);
+    Lines addresses = Addresses(static_cast<int>(state.range(0)), order);
     QListWidget peer;
     peer.setSortingEnabled(true);
     peer.setUniformItemSizes(true);
@@ -92,7 +125,7 @@ void PeerListWidget(benchmark::State& state, Order order)
     peer.show();
     Settle();
     for (auto _ : state) {
-        for (const std::string& address : addresses)
+        for (std::string_view address : addresses.lines)
             peer.addItem(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())));
         Settle();
         state.PauseTiming();
@@ -128,6 +161,8 @@ int main(int argc, char** argv)
     RegisterAll();
     benchmark::Initialize(&argc, argv);
     RatioReport report(RatioReport::Peers { { "SortedAdd", { "QListWidget" } } });
+    // Each order against the ascending one, per entry: the same counts.
+    report.CompareCases("SortedAdd", { "store", "list" }, "ascending", { "shuffled", "descending" });
     benchmark::RunSpecifiedBenchmarks(&report);
     benchmark::Shutdown();
     DestroyWindow(g_window->m_hWnd);

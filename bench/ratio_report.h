@@ -23,6 +23,15 @@ public:
     using Peers = std::map<std::string, std::vector<std::string>>;
     explicit RatioReport(Peers peers) : m_peers(std::move(peers)) { }
 
+    // Also prints, for each of `subjects` of `group`, the time of each case
+    // that begins with one of `others` against the case that begins with
+    // `base` instead and ends the same ("shuffled/1000" against
+    // "ascending/1000"): a ratio of 2 is twice the base case's time.
+    void CompareCases(std::string group, std::vector<std::string> subjects, std::string base, std::vector<std::string> others)
+    {
+        m_caseComparisons.push_back({ std::move(group), std::move(subjects), std::move(base), std::move(others) });
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -63,6 +72,30 @@ public:
                 }
             }
         }
+        for (const CaseComparison& comparison : m_caseComparisons) {
+            std::printf("\nTime against the %s case, same run (<1: faster than it)\n", comparison.base.c_str());
+            for (const auto& [key, subjects] : m_times) {
+                if (key.group != comparison.group)
+                    continue;
+                size_t slash = key.rest.find('/');
+                std::string first = key.rest.substr(0, slash);
+                std::string tail = slash == std::string::npos ? std::string() : key.rest.substr(slash);
+                bool other = false;
+                for (const std::string& name : comparison.others)
+                    other = other || name == first;
+                auto base = m_times.find(Key { key.group, comparison.base + tail });
+                if (!other || base == m_times.end())
+                    continue;
+                for (const std::string& subject : comparison.subjects) {
+                    double seconds = SecondsOf(subjects, subject);
+                    double baseSeconds = SecondsOf(base->second, subject);
+                    if (seconds <= 0 || baseSeconds <= 0)
+                        continue;
+                    std::printf("  %-10s %-22s %-12s %9.3f ms  %7.2fx %s (%.3f ms)\n", key.group.c_str(), key.rest.c_str(),
+                        subject.c_str(), seconds * 1e3, seconds / baseSeconds, comparison.base.c_str(), baseSeconds * 1e3);
+                }
+            }
+        }
         std::fflush(stdout);
     }
 
@@ -81,6 +114,14 @@ private:
         return 0;
     }
 
+    struct CaseComparison {
+        std::string group;
+        std::vector<std::string> subjects;
+        std::string base;
+        std::vector<std::string> others;
+    };
+
     Peers m_peers;
+    std::vector<CaseComparison> m_caseComparisons;
     std::map<Key, Times> m_times;
 };

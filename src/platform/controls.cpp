@@ -6,6 +6,7 @@
 #include "platform/controls.h"
 
 #include "platform/c_buffer.h"
+#include "platform/indexed_strings.h"
 #include "platform/sorted_position.h"
 #include "platform/toolkit.h"
 #include "platform/window_table.h"
@@ -44,13 +45,17 @@ void ShowItem(HWND combo, int index)
 
 int CListBox::AddString(LPCSTR text) { return AddString(std::string_view(text ? text : "")); }
 
+// A copy brings thousands of entries: the list is looked up once for each,
+// not at every row its search probes, and the search compares with the
+// entries' kept keys.
 int CListBox::AddString(std::string_view text)
 {
-    HWND list = Control(m_hWnd, ControlKind::ListBox);
-    if (!list || toolkit::ItemCount(list) >= kCapacity)
+    windowing::WindowRecord* record = windowing::FindControl(m_hWnd, ControlKind::ListBox);
+    const IndexedStrings* items = record ? toolkit::ListItems(m_hWnd) : nullptr;
+    if (!items || items->Count() >= kCapacity)
         return LB_ERR;
-    int row = IsSorted(list, LBS_SORT) ? SortedPosition(list, text) : toolkit::ItemCount(list);
-    toolkit::InsertItem(list, row, std::string(text));
+    int row = (record->style & LBS_SORT) ? items->SortedPosition(text) : items->Count();
+    toolkit::InsertItem(m_hWnd, row, text);
     return row;
 }
 

@@ -6,22 +6,110 @@
 
 #include "platform/cstring.h"
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
-// A plain binary search over `count` items read through `itemAt`: inserts
-// at an index may have left the items out of order, which the standard
-// algorithms do not allow for.
-template<typename ItemAt>
-int SortedInsertPosition(int count, std::string_view text, ItemAt&& itemAt)
+// A plain binary search over `count` items, `goesBefore(row)` telling
+// whether the new item sorts before the item at `row`: inserts at an index
+// may have left the items out of order, which the standard algorithms do
+// not allow for. Every caller probes the same rows in the same order, so an
+// out-of-order list places an item wherever it placed it before.
+template<typename GoesBefore>
+int SortedInsertPosition(int count, GoesBefore&& goesBefore)
 {
     int low = 0;
     int high = count;
     while (low < high) {
         int middle = low + (high - low) / 2;
-        if (CompareNoCase(text, itemAt(middle)) < 0)
+        if (goesBefore(middle))
             high = middle;
         else
             low = middle + 1;
     }
     return low;
+}
+
+// The same over items read through `itemAt`, comparing with CompareNoCase.
+template<typename ItemAt>
+int SortedInsertPosition(int count, std::string_view text, ItemAt&& itemAt)
+{
+    return SortedInsertPosition(count, [&](int row) { return CompareNoCase(text, itemAt(row)) < 0; });
+}
+
+// The case-blind order with the folding done once per text rather than at
+// every comparison: a text's key is the text with A-Z taken as a-z, and keys
+// compare byte by byte as unsigned, a key that begins another coming first,
+// which is CompareNoCase's order exactly.
+namespace case_blind {
+
+// How a text's key stands beside it.
+enum class Key : unsigned char {
+    Itself, // no byte in A-Z: the text is its own key
+    Folded, // a folded copy of the text is kept
+    None,   // longer than kKeptLimit: compared through CompareNoCase
+};
+
+// The longest text whose folded copy is kept: a key costs the text's size
+// again, which is nothing for an address and too much for a copied page.
+constexpr size_t kKeptLimit = 4096;
+
+inline Key KeyOf(std::string_view text)
+{
+    if (text.size() > kKeptLimit)
+        return Key::None;
+    for (char c : text) {
+        if (c >= 'A' && c <= 'Z')
+            return Key::Folded;
+    }
+    return Key::Itself;
+}
+
+inline void Fold(std::string_view text, char* out)
+{
+    for (char c : text)
+        *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// A text and, unless it has none, its key.
+struct Keyed {
+    std::string_view text;
+    std::string_view key;
+    bool hasKey = false;
+};
+
+inline int Compare(const Keyed& a, const Keyed& b)
+{
+    if (!a.hasKey || !b.hasKey)
+        return CompareNoCase(a.text, b.text);
+    int order = a.key.compare(b.key);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+// A text to be placed, folded once for all the comparisons of its search.
+class SearchKey {
+public:
+    explicit SearchKey(std::string_view text)
+    {
+        m_keyed.text = text;
+        Key kind = KeyOf(text);
+        m_keyed.hasKey = kind != Key::None;
+        if (kind == Key::Folded) {
+            m_folded.resize(text.size());
+            Fold(text, m_folded.data());
+            m_keyed.key = m_folded;
+        } else {
+            m_keyed.key = text;
+        }
+    }
+    SearchKey(const SearchKey&) = delete;
+    SearchKey& operator=(const SearchKey&) = delete;
+
+    const Keyed& Get() const { return m_keyed; }
+
+private:
+    Keyed m_keyed;
+    std::string m_folded;
+};
+
 }

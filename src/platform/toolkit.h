@@ -17,6 +17,7 @@
 #include <vector>
 
 class CWnd;
+class IndexedStrings;
 
 namespace toolkit {
 
@@ -86,8 +87,12 @@ int ItemCount(HWND list);
 std::string_view ItemText(HWND list, int row);
 // Every row's bytes in order, as ItemText gives them, in one call.
 std::vector<std::string_view> ItemTexts(HWND list);
+// A list box's items as the backend keeps them, for the platform to search
+// (a sorted add) without a lookup per row; null for any other handle.
+// Valid until the list next changes.
+const IndexedStrings* ListItems(HWND list);
 // The rows from `row` on move down one; the selected item stays selected.
-void InsertItem(HWND list, int row, std::string bytes);
+void InsertItem(HWND list, int row, std::string_view bytes);
 // The selected item, if another, stays selected; removing the selected one
 // leaves the selection to SelectItem.
 void RemoveItem(HWND list, int row);

@@ -3,6 +3,7 @@
 // through node splits, merges and the tree growing and shrinking again.
 
 #include "platform/indexed_strings.h"
+#include "platform/sorted_position.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,27 @@ INSTANTIATE_TEST_SUITE_P(Orders, IndexedStringsPatterns,
         Pattern { "churn", 20000, Where::Anywhere, 1, 500 }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A string of the sequence put in again, as a view of its own bytes: the
+// copy must be whole however the leaf's memory moves meanwhile.
+TEST(IndexedStrings, AStringPutInAgainFromItselfKeepsItsBytes)
+{
+    IndexedStrings store;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 2000; ++i) {
+        std::string text = "https://example.org/" + std::to_string(i) + std::string(static_cast<size_t>(i % 50), 'x');
+        int from = i == 0 ? -1 : i % (static_cast<int>(expected.size()));
+        if (from < 0) {
+            store.Insert(0, text);
+            expected.insert(expected.begin(), text);
+            continue;
+        }
+        std::string again = expected[static_cast<size_t>(from)];
+        store.Insert(static_cast<int>(expected.size()), store.At(from));
+        expected.push_back(again);
+    }
+    ExpectSame(store, expected, "after putting strings in again");
+}
+
 TEST(IndexedStrings, ClearLeavesAnEmptyListThatTakesNewStrings)
 {
     IndexedStrings store;
@@ -89,6 +111,52 @@ TEST(IndexedStrings, ClearLeavesAnEmptyListThatTakesNewStrings)
     store.Insert(0, "again");
     EXPECT_EQ(store.Count(), 1);
     EXPECT_EQ(store.At(0), "again");
+}
+
+// The search over the kept keys against the plain binary search with
+// CompareNoCase over the same strings: the same row for every text, in a
+// sorted list and in one that inserts at an index left out of order, with
+// strings that share long beginnings, differ only in case, hold bytes
+// above 127 and NULs, and are too long to keep a folded key or to share
+// their leaf's block.
+TEST(IndexedStrings, SortedPositionIsThePlainSearchsRow)
+{
+    std::mt19937 random(5);
+    const std::string longWithCapitals = std::string(5000, 'q') + "Z";
+    const std::string longLower = std::string(600, 'q');
+    const std::vector<std::string> pieces = { "https://www.example.org/path/", "HTTPS://WWW.Example.ORG/Path/", "mailto:", "a", "A", "b",
+        "\xC3\xA9", "\xC3\x89", std::string(1, '\0'), "[", "_", "`", "{", "@", "Z", "z", longWithCapitals, longLower };
+    auto text = [&] {
+        std::string made;
+        for (int parts = 1 + static_cast<int>(random() % 4); parts > 0; --parts)
+            made += pieces[random() % pieces.size()];
+        return made + std::to_string(random() % 50);
+    };
+    for (bool outOfOrder : { false, true }) {
+        IndexedStrings store;
+        auto plain = [&store](std::string_view wanted) {
+            return SortedInsertPosition(store.Count(), wanted, [&store](int row) { return store.At(row); });
+        };
+        for (int i = 0; i < 3000; ++i) {
+            std::string added = text();
+            int row = plain(added);
+            ASSERT_EQ(store.SortedPosition(added), row) << "adding " << i;
+            if (outOfOrder && i % 7 == 0)
+                row = static_cast<int>(random() % static_cast<unsigned>(store.Count() + 1));
+            store.Insert(row, added);
+        }
+        for (int i = 0; i < 500; ++i) {
+            std::string probe = text();
+            ASSERT_EQ(store.SortedPosition(probe), plain(probe)) << "probe " << i;
+        }
+        // Fewer entries again, merged leaves among them.
+        while (store.Count() > 40)
+            store.Remove(static_cast<int>(random() % static_cast<unsigned>(store.Count())));
+        for (int i = 0; i < 200; ++i) {
+            std::string probe = text();
+            ASSERT_EQ(store.SortedPosition(probe), plain(probe)) << "probe after removals " << i;
+        }
+    }
 }
 
 }

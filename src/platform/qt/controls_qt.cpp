@@ -66,15 +66,21 @@ std::vector<std::string_view> ItemTexts(HWND list)
     return texts;
 }
 
-void InsertItem(HWND list, int row, std::string bytes)
+const IndexedStrings* ListItems(HWND list)
+{
+    ListBoxWidget* box = List(list);
+    return box ? &box->Items().Strings() : nullptr;
+}
+
+void InsertItem(HWND list, int row, std::string_view bytes)
 {
     if (ListBoxWidget* box = List(list)) {
         ListBoxWidget::ProgramChange change(box);
-        box->Items().Insert(row, std::move(bytes));
+        box->Items().Insert(row, bytes);
     } else if (ComboBoxWidget* combo = Combo(list)) {
         int selected = combo->currentIndex();
         KeptEditField kept(combo);
-        combo->InsertBytes(row, std::move(bytes));
+        combo->InsertBytes(row, std::string(bytes));
         if (selected < 0)
             combo->setCurrentIndex(-1);
     }

@@ -59,7 +59,7 @@ QVariant ByteListModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-void ByteListModel::Insert(int row, std::string text)
+void ByteListModel::Insert(int row, std::string_view text)
 {
     if (!m_inserting) {
         m_inserting = true;
@@ -70,7 +70,7 @@ void ByteListModel::Insert(int row, std::string text)
             m_persistentRows.push_back(index.row());
         QMetaObject::invokeMethod(this, [this] { ShowInserted(); }, Qt::QueuedConnection);
     }
-    m_items.Insert(row, std::move(text));
+    m_items.Insert(row, text);
     m_firstInserted = std::min(m_firstInserted, row);
     for (int& persistentRow : m_persistentRows) {
         if (persistentRow >= row)

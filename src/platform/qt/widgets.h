@@ -43,9 +43,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     int Count() const { return m_items.Count(); }
-    const std::string& At(int row) const { return m_items.At(row); }
+    std::string_view At(int row) const { return m_items.At(row); }
     std::vector<std::string_view> Views() const { return m_items.Views(); }
-    void Insert(int row, std::string text);
+    const IndexedStrings& Strings() const { return m_items; }
+    void Insert(int row, std::string_view text);
     void Remove(int row);
     void Clear();
     // Tells the views of the inserts they have not heard of yet.

@@ -70,17 +70,23 @@ std::vector<std::string_view> ItemTexts(HWND list)
     return texts;
 }
 
-void InsertItem(HWND list, int row, std::string bytes)
+const IndexedStrings* ListItems(HWND list)
+{
+    Widget* box = List(list);
+    return box ? &box->listItems : nullptr;
+}
+
+void InsertItem(HWND list, int row, std::string_view bytes)
 {
     if (Widget* box = List(list)) {
         native::ListInsert(box->window, row, ShownEntry(bytes));
-        box->listItems.Insert(row, std::move(bytes));
+        box->listItems.Insert(row, bytes);
     } else if (Widget* combo = Combo(list)) {
         {
             KeptEditField kept(combo);
             native::ComboInsert(combo->window, row, native::Widen(bytes));
         }
-        combo->comboItems.insert(combo->comboItems.begin() + row, std::move(bytes));
+        combo->comboItems.insert(combo->comboItems.begin() + row, std::string(bytes));
     }
 }
 

@@ -85,6 +85,13 @@ public:
         xcb_xfixes_select_selection_input(m_connection, m_eventWindow, m_clipboard,
             XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
                 | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        // The manager's selection is followed by its events rather than
+        // asked for at each change: a round trip there would hold back the
+        // request for the text.
+        xcb_xfixes_select_selection_input(m_connection, m_eventWindow, m_clipboardManager,
+            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        m_managerOwner = OwnerOf(m_clipboardManager);
         AskWhoOwns();
         m_loop.Watch(xcb_get_file_descriptor(m_connection), [this] { Dispatch(); });
         m_watching = true;
@@ -101,6 +108,7 @@ public:
             m_loop.Later(std::chrono::milliseconds(0), [this, ownership] { m_listener->Fetched(NothingOf(ownership)); });
             return;
         }
+        xcb_flush(m_connection); // the owner may be waiting for just this
         ScheduleTimeout();
     }
 
@@ -127,7 +135,7 @@ public:
             // call.
             while (EventPtr event { xcb_poll_for_event(m_connection) }) {
                 if (IsChange(*event)) {
-                    if (IsNews(*event) && ChangeOf(*event) != ownership)
+                    if (IsClipboardChange(*event) && IsNews(*event) && ChangeOf(*event) != ownership)
                         EndWithWhatCame(ChangeOf(*event) == kNoOwner);
                     m_held.push_back(std::move(event));
                 } else {
@@ -222,6 +230,11 @@ private:
         return (event.response_type & 0x7F) == m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY;
     }
 
+    bool IsClipboardChange(const xcb_generic_event_t& event) const
+    {
+        return IsChange(event) && reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event).selection == m_clipboard;
+    }
+
     // The ownership a selection event tells of. The owner setting the
     // clipboard again with its own time stamp is the same ownership.
     Ownership ChangeOf(const xcb_generic_event_t& event)
@@ -264,6 +277,10 @@ private:
     void HandleChange(const xcb_generic_event_t& event)
     {
         const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+        if (notify.selection == m_clipboardManager) {
+            m_managerOwner = notify.owner;
+            return;
+        }
         if (notify.selection != m_clipboard || !IsNews(event))
             return;
         Ownership ownership = ChangeOf(event);
@@ -288,7 +305,7 @@ private:
             if (!IsToolkitWindow(notify.owner))
                 WatchOwner(notify.owner);
             change.owner = ClientOf(notify.owner);
-            change.ownerIsManager = change.owner == ClientOf(OwnerOf(m_clipboardManager));
+            change.ownerIsManager = change.owner == ClientOf(m_managerOwner);
         }
         m_listener->Changed(change);
     }
@@ -434,6 +451,7 @@ private:
 
     xcb_atom_t m_clipboard = XCB_NONE;
     xcb_atom_t m_clipboardManager = XCB_NONE;
+    xcb_window_t m_managerOwner = XCB_NONE; // of m_clipboardManager, as its events tell
     TransferAtoms m_atoms;
     uint32_t m_clientMask = 0;
     std::unordered_map<uint32_t, uint64_t> m_clientGenerations;
