@@ -105,6 +105,16 @@ TEST(WindowsClipboardBackend, EachKindOfCopyOffersWhatItShould)
             false, std::nullopt, false, true },
         { "text the history may keep", { Unicode(L"https://ok.example/"), Dword(L"CanIncludeInClipboardHistory", 1) },
             true, "https://ok.example/", false, false },
+        // An X11 password manager's hint, as Wine passes it on: a format of its name.
+        { "an X11 password manager's secret", { Unicode(L"https://x.example/?k=Secret1"), { L"x-kde-passwordManagerHint", 0, "secret" } },
+            false, std::nullopt, false, true },
+        { "an X11 hint that is no secret", { Unicode(L"https://ok.example/"), { L"x-kde-passwordManagerHint", 0, "public" } },
+            true, "https://ok.example/", false, false },
+        // Blocks too short for what they should hold are not read past their end.
+        { "a history mark too short to say", { Unicode(L"https://ok.example/"), { L"CanIncludeInClipboardHistory", 0, std::string(1, '\0') } },
+            true, "https://ok.example/", false, false },
+        { "8-bit text with a locale too short to name one", { { L"", CF_TEXT, std::string("https://ok.example/\0", 20) },
+            { L"", CF_LOCALE, std::string(1, '\x09') } }, true, "https://ok.example/", false, false },
     };
     auto backend = MakeBackend(ToolkitEventLoop());
     Recorder recorder;

@@ -282,6 +282,21 @@ SessionEndAsksOnce)
     wait_exit "$ending"
     ;;
 
+AnX11SecretIsNotCaught)
+    : "${LINKWEIR_LINUX_PROGRAM:?the Linux build, whose clipboard_owner marks a copy secret, is named by the test command}"
+    start_exe
+    # A password manager's copy on X11, marked as KeePassXC marks it.
+    "$(dirname "$LINKWEIR_LINUX_PROGRAM")/clipboard_owner" --secret "https://secret.example/?pw=Tr0ub4dor" >"$work/owner.log" 2>&1 &
+    started+=($!)
+    wait_for grep -q ready "$work/owner.log" || fail "the secret copy was not made: $(cat "$work/owner.log")"
+    wait_for bash -c "[ \"\$(wine '$probe' clipboard 2>/dev/null)\" = 'https://secret.example/?pw=Tr0ub4dor' ]" ||
+        fail "Wine did not take the secret copy over"
+    copy_staying "https://after.example/" 2
+    wait_for bash -c "$(declare -f list_lines); probe='$probe'; [ -n \"\$(list_lines)\" ]" || fail "the copy after it did not reach the list"
+    [ "$(list_lines)" = "https://after.example/" ] || fail "the list holds: $(list_lines)"
+    ! grep -qs secret.example "$settings/linkweir.list" || fail "the secret reached the list's record"
+    ;;
+
 TheFileChooserOpens)
     start_exe
     wine "$probe" press Linkweir "..." || fail "no ... button"

@@ -3,10 +3,13 @@
 // number tells one ownership from the next.
 
 #include "platform/clipboard_backend.h"
+#include "platform/clipboard_text.h"
 #include "platform/win32/event_loop_win32.h"
 #include "platform/win32/message_window.h"
 #include "platform/win32/utf16.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -26,30 +29,44 @@ Ownership CurrentOwnership() { return static_cast<Ownership>(GetClipboardSequenc
 
 std::chrono::milliseconds Now() { return std::chrono::milliseconds(GetTickCount64()); }
 
+// The first bytes of a global memory block, up to `limit`, as far as its size
+// says there are; none when it cannot be had.
+std::optional<std::string> BytesOf(HANDLE data, size_t limit)
+{
+    if (!data)
+        return std::nullopt;
+    const void* bytes = GlobalLock(data);
+    if (!bytes)
+        return std::nullopt;
+    std::string copy(static_cast<const char*>(bytes), std::min<size_t>(GlobalSize(data), limit));
+    GlobalUnlock(data);
+    return copy;
+}
+
 // The formats by which programs mark a copy as nothing to keep: password
-// managers use them for what they put on the clipboard.
+// managers use them for what they put on the clipboard. An X11 password
+// manager's hint comes through Wine as a format of its own name.
 bool MarkedSecret()
 {
     static const UINT ignore = RegisterClipboardFormatW(L"Clipboard Viewer Ignore");
     static const UINT exclude = RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing");
     static const UINT history = RegisterClipboardFormatW(L"CanIncludeInClipboardHistory");
+    static const UINT hint = RegisterClipboardFormatW(L"x-kde-passwordManagerHint");
     if ((ignore && IsClipboardFormatAvailable(ignore)) || (exclude && IsClipboardFormatAvailable(exclude)))
         return true;
+    if (hint && IsClipboardFormatAvailable(hint)) {
+        std::optional<std::string> value = BytesOf(GetClipboardData(hint), 64);
+        if (value && HintMeansSecret(*value))
+            return true;
+    }
     if (!history || !IsClipboardFormatAvailable(history))
         return false;
-    HANDLE data = GetClipboardData(history);
-    if (!data)
+    std::optional<std::string> allowed = BytesOf(GetClipboardData(history), sizeof(DWORD));
+    DWORD value = 1;
+    if (!allowed || allowed->size() < sizeof value)
         return false;
-    bool excluded = false;
-    if (GlobalSize(data) >= sizeof(DWORD)) {
-        if (const void* value = GlobalLock(data)) {
-            DWORD allowed = 0;
-            std::memcpy(&allowed, value, sizeof allowed);
-            excluded = allowed == 0;
-            GlobalUnlock(data);
-        }
-    }
-    return excluded;
+    std::memcpy(&value, allowed->data(), sizeof value);
+    return value == 0;
 }
 
 bool OffersImage()
@@ -65,8 +82,8 @@ bool OffersText()
         || IsClipboardFormatAvailable(CF_OEMTEXT);
 }
 
-// The text of a global memory block of `unit`-sized characters, up to its
-// first NUL or its end, whichever comes first.
+// The text of a global memory block of `Char`s, up to its first NUL or its
+// end, whichever comes first; none when it cannot be had.
 template<typename Char>
 std::optional<std::basic_string<Char>> TextOf(HANDLE data)
 {
@@ -84,24 +101,42 @@ std::optional<std::basic_string<Char>> TextOf(HANDLE data)
     return copy;
 }
 
-// The code page the system's 8-bit text on the clipboard is in.
+// The code page the system's 8-bit text on the clipboard is in: the one of
+// the locale the owner names, if its block holds one.
 UINT CodePageOfText()
 {
-    if (HANDLE locale = GetClipboardData(CF_LOCALE)) {
-        if (const LCID* id = static_cast<const LCID*>(GlobalLock(locale))) {
-            UINT codePage = 0;
-            bool found = GetLocaleInfoW(*id, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-                reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t)) > 0;
-            GlobalUnlock(locale);
-            if (found && codePage != 0)
-                return codePage;
-        }
-    }
-    return CP_ACP;
+    LCID id = 0;
+    std::optional<std::string> locale = BytesOf(GetClipboardData(CF_LOCALE), sizeof id);
+    if (!locale || locale->size() < sizeof id)
+        return CP_ACP;
+    std::memcpy(&id, locale->data(), sizeof id);
+    UINT codePage = 0;
+    bool found = GetLocaleInfoW(id, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                     reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t))
+        > 0;
+    return found && codePage != 0 ? codePage : CP_ACP;
+}
+
+// 8-bit text in `codePage` as UTF-8; none when the system cannot turn it.
+std::optional<std::string> Utf8OfCodePage(const std::string& text, UINT codePage)
+{
+    if (text.empty())
+        return text;
+    if (text.size() > INT_MAX)
+        return std::nullopt;
+    int size = static_cast<int>(text.size());
+    int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+    if (length <= 0)
+        return std::nullopt;
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    if (MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length) != length)
+        return std::nullopt;
+    return win32::Utf8Of(wide);
 }
 
 // The clipboard's text in UTF-8: its Unicode text, else its 8-bit text
-// turned from the code page it is in.
+// turned from the code page it is in. None when it is announced but cannot
+// be had or turned: an unreadable text, not an empty one.
 std::optional<std::string> ReadText()
 {
     if (IsClipboardFormatAvailable(CF_UNICODETEXT)) {
@@ -109,17 +144,8 @@ std::optional<std::string> ReadText()
             return win32::Utf8Of(*text);
     }
     if (IsClipboardFormatAvailable(CF_TEXT)) {
-        if (std::optional<std::string> text = TextOf<char>(GetClipboardData(CF_TEXT))) {
-            if (text->empty())
-                return text;
-            UINT codePage = CodePageOfText();
-            int length = MultiByteToWideChar(codePage, 0, text->data(), static_cast<int>(text->size()), nullptr, 0);
-            if (length > 0) {
-                std::wstring wide(static_cast<size_t>(length), L'\0');
-                MultiByteToWideChar(codePage, 0, text->data(), static_cast<int>(text->size()), wide.data(), length);
-                return win32::Utf8Of(wide);
-            }
-        }
+        if (std::optional<std::string> text = TextOf<char>(GetClipboardData(CF_TEXT)))
+            return Utf8OfCodePage(*text, CodePageOfText());
     }
     return std::nullopt;
 }

@@ -341,7 +341,7 @@ std::wstring Widen(std::string_view bytes)
     return text;
 }
 
-std::string Narrow(std::wstring_view text) { return win32::Utf8Of(text); }
+std::string Narrow(std::wstring_view text) { return win32::Utf8Of(text).value_or(std::string()); }
 
 void SetEvents(Events events) { TheEvents() = std::move(events); }
 
