@@ -5,6 +5,7 @@
 
 #include "platform/win32/native_window.h"
 
+#include "platform/win32/event_loop_win32.h"
 #include "platform/win32/utf16.h"
 
 #ifndef NOMINMAX
@@ -17,7 +18,6 @@
 #undef MessageBox
 
 #include <cstring>
-#include <deque>
 
 namespace native {
 
@@ -27,8 +27,6 @@ constexpr wchar_t kTagProperty[] = L"Linkweir.Tag";
 constexpr wchar_t kDialogProperty[] = L"Linkweir.Dialog";
 constexpr wchar_t kDialogClass[] = L"LinkweirDialog";
 constexpr wchar_t kFrameClass[] = L"LinkweirFrame";
-constexpr wchar_t kTaskClass[] = L"LinkweirPostedTasks";
-constexpr UINT kRunTask = WM_APP + 1;
 // WM_COPYDATA's dwData for a show request, "LWSR".
 constexpr ULONG_PTR kShowRequestData = 0x4C575352;
 
@@ -163,22 +161,11 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-std::deque<std::function<void()>>& Tasks()
+// The toolkit's posted tasks; made with the first, and kept.
+win32::MessageLoopTasks& PostedTasks()
 {
-    static std::deque<std::function<void()>> tasks;
-    return tasks;
-}
-
-LRESULT CALLBACK TaskProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message != kRunTask)
-        return DefWindowProcW(window, message, wParam, lParam);
-    if (Tasks().empty())
-        return 0;
-    std::function<void()> task = std::move(Tasks().front());
-    Tasks().pop_front();
-    task();
-    return 0;
+    static auto* tasks = new win32::MessageLoopTasks;
+    return *tasks;
 }
 
 void RegisterClasses()
@@ -210,23 +197,6 @@ void RegisterClasses()
     frameClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     frameClass.lpszClassName = kFrameClass;
     RegisterClassExW(&frameClass);
-
-    WNDCLASSEXW taskClass {};
-    taskClass.cbSize = sizeof(taskClass);
-    taskClass.lpfnWndProc = TaskProc;
-    taskClass.hInstance = module;
-    taskClass.lpszClassName = kTaskClass;
-    RegisterClassExW(&taskClass);
-}
-
-HWND TaskWindow()
-{
-    static HWND window = nullptr;
-    if (!window) {
-        RegisterClasses();
-        window = CreateWindowExW(0, kTaskClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
-    }
-    return window;
 }
 
 // An in-memory extended dialog template, DWORD-aligned as the dialog
@@ -577,18 +547,7 @@ int RunLoop()
 
 void Quit(int exitCode) { PostQuitMessage(exitCode); }
 
-bool Post(std::function<void()> task)
-{
-    HWND window = TaskWindow();
-    if (!window)
-        return false;
-    Tasks().push_back(std::move(task));
-    if (!PostMessageW(window, kRunTask, 0, 0)) {
-        Tasks().pop_back();
-        return false;
-    }
-    return true;
-}
+bool Post(std::function<void()> task) { return PostedTasks().Post(std::move(task)); }
 
 bool RunModal(Handle dialog, const std::function<void()>& shown, const std::function<bool()>& ended)
 {
