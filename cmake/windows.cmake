@@ -94,8 +94,10 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 include(CPack)
 
-# bench/windows_capture_latency.sh's peer.
+# The Windows benchmarks' peer, and the other program's side of their copies.
 if(LINKWEIR_BUILD_BENCH)
     add_executable(bare_win32_listener WIN32 ${PROJECT_SOURCE_DIR}/bench/bare_win32_listener.cpp)
     target_link_options(bare_win32_listener PRIVATE -municode)
+    add_executable(windows_copier ${PROJECT_SOURCE_DIR}/bench/windows_copier.cpp)
+    target_link_options(windows_copier PRIVATE -municode)
 endif()

@@ -20,6 +20,8 @@ extern "C" {
 __declspec(dllimport) std::intptr_t __stdcall SendMessageW(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 __declspec(dllimport) int __stdcall PostMessageW(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 __declspec(dllimport) int __stdcall GetClientRect(void* window, void* rect);
+__declspec(dllimport) int __stdcall IsWindowVisible(void* window);
+__declspec(dllimport) int __stdcall GetScrollInfo(void* window, int bar, void* info);
 }
 
 namespace {
@@ -34,6 +36,14 @@ constexpr unsigned kSysChar = 0x0106;   // WM_SYSCHAR
 constexpr unsigned kListGetText = 0x0189;
 constexpr unsigned kListGetTextLength = 0x018A;
 constexpr unsigned kListGetCount = 0x018B;
+constexpr int kVerticalBar = 1; // SB_VERT
+struct ScrollInfo {           // SCROLLINFO
+    unsigned size = sizeof(ScrollInfo);
+    unsigned mask = 0x17;     // SIF_ALL
+    int min = 0, max = 0;
+    unsigned page = 0;
+    int position = 0, trackPosition = 0;
+};
 constexpr std::uintptr_t kReturn = 0x0D;
 constexpr std::uintptr_t kEscape = 0x1B;
 
@@ -50,7 +60,7 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 const DialogItem kItems[] = {
     { IDC_EDIT, ControlKind::Edit, "", 5, 5, 100, 12, kChild | ES_AUTOHSCROLL | WS_BORDER },
     { IDC_COMBO, ControlKind::ComboBox, "", 5, 20, 100, 60, kChild | CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL },
-    { IDC_LIST, ControlKind::ListBox, "", 5, 40, 100, 60, kChild | LBS_SORT | LBS_NOTIFY | WS_BORDER },
+    { IDC_LIST, ControlKind::ListBox, "", 5, 40, 100, 60, kChild | LBS_SORT | LBS_NOTIFY | WS_BORDER | WS_VSCROLL },
     { IDC_CHECK, ControlKind::CheckBox, "&Check", 5, 105, 50, 10, kChild | BS_AUTOCHECKBOX },
     { IDC_DEFAULT, ControlKind::PushButton, "Default", 120, 105, 50, 14, kChild | BS_DEFPUSHBUTTON },
 };
@@ -150,6 +160,30 @@ TEST_F(Win32Toolkit, TheListKeepsTheProgramsOrderAndBytesNotTheSystems)
     EXPECT_EQ(dialog.list.DeleteString(2), 7);
     EXPECT_EQ(dialog.list.GetCurSel(), LB_ERR);
     EXPECT_EQ(Shown(dialog.list.m_hWnd).size(), 7u);
+}
+
+// A copy of thousands of lines is inserted row by row; the list draws them,
+// and sizes its scroll bar for them, once the loop runs again.
+TEST_F(Win32Toolkit, ABatchOfInsertsIsShownWholeOnceTheLoopRuns)
+{
+    TestDialog dialog;
+    dialog.ShowWindow(SW_SHOW);
+    Drain();
+    void* list = Native(dialog.list.m_hWnd);
+    std::vector<std::wstring> rows;
+    for (int batch = 0; batch < 2; ++batch) {
+        for (int i = 0; i < 1000; ++i) {
+            std::string entry = "https://example.org/" + std::to_string(10000 + 1000 * batch + i);
+            dialog.list.AddString(entry);
+            rows.push_back(std::wstring(entry.begin(), entry.end()));
+        }
+        Drain();
+        EXPECT_TRUE(IsWindowVisible(list));
+        EXPECT_EQ(Shown(dialog.list.m_hWnd), rows);
+        ScrollInfo scroll;
+        ASSERT_TRUE(GetScrollInfo(list, kVerticalBar, &scroll));
+        EXPECT_EQ(scroll.max + 1, static_cast<int>(rows.size())) << "batch " << batch;
+    }
 }
 
 TEST_F(Win32Toolkit, TextsComeBackAsTheBytesThatWentIn)

@@ -17,6 +17,7 @@
 // The layer's name for it, not Win32's macro.
 #undef MessageBox
 
+#include <algorithm>
 #include <cstring>
 
 namespace native {
@@ -472,8 +473,42 @@ void SetProgramIconOnLabel(Handle label)
     SendMessageW(Hwnd(label), STM_SETICON, reinterpret_cast<WPARAM>(ProgramIcon(GetSystemMetrics(SM_CXICON))), 0);
 }
 
+namespace {
+
+// The lists that draw nothing until the loop runs again.
+std::vector<HWND>& RedrawHeld()
+{
+    static std::vector<HWND> held;
+    return held;
+}
+
+// A list box redraws itself at every insert, which makes a copy of
+// thousands of lines take minutes: from the first insert on it draws
+// nothing until the loop runs again, and then once.
+void HoldRedrawUntilTheLoop(HWND list)
+{
+    std::vector<HWND>& held = RedrawHeld();
+    if (std::find(held.begin(), held.end(), list) != held.end())
+        return;
+    held.push_back(list);
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    auto redraw = [list] {
+        std::vector<HWND>& held = RedrawHeld();
+        held.erase(std::remove(held.begin(), held.end(), list), held.end());
+        if (!IsWindow(list))
+            return;
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(list, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    };
+    if (!Post(redraw))
+        redraw();
+}
+
+}
+
 void ListInsert(Handle list, int index, const std::wstring& text)
 {
+    HoldRedrawUntilTheLoop(Hwnd(list));
     SendMessageW(Hwnd(list), LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
 }
 

@@ -1,0 +1,184 @@
+// For the benchmarks under Wine: watches what linkweir.exe makes of a copy,
+// and copies as a Windows program does (the clipboard's Unicode text).
+//
+//   windows_copier watch N TIMEOUT_S
+//       prints "ready" once the list of linkweir.exe's main window answers,
+//       then waits until it holds N more entries and the window answers
+//       promptly again; prints "longest_silence_ms=..." (the longest the
+//       window went without answering meanwhile).
+//   windows_copier burst COPIES GAP_MS WATCHER
+//       copies COPIES different addresses GAP_MS milliseconds apart, waits
+//       until the watcher (linkweir, or bare for bare_win32_listener) has
+//       been quiet for a second, and prints "caught=... missed=...".
+//
+// Exits 0 when it measured, 1 when the watcher was not found or the time
+// ran out.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace {
+
+constexpr int kUrlList = 1001;       // the main window's list of addresses
+constexpr UINT kBareCaught = WM_APP; // asks bare_win32_listener what it caught
+
+double Now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// Puts `text` on the clipboard as one copy; a clipboard held open by a
+// reader is tried again at once, as a program copying would.
+bool Copy(const std::wstring& text)
+{
+    double deadline = Now() + 5000;
+    while (!OpenClipboard(nullptr)) {
+        if (Now() > deadline)
+            return false;
+        Sleep(0);
+    }
+    EmptyClipboard();
+    size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    bool copied = false;
+    if (memory) {
+        std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+        GlobalUnlock(memory);
+        copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+        if (!copied)
+            GlobalFree(memory);
+    }
+    CloseClipboard();
+    return copied;
+}
+
+// The list of linkweir.exe's main window, or null.
+HWND LinkweirList()
+{
+    for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, L"LinkweirDialog", L"Linkweir"));) {
+        if (!GetWindow(window, GW_OWNER))
+            return GetDlgItem(window, kUrlList);
+    }
+    return nullptr;
+}
+
+HWND BareListener() { return FindWindowExW(HWND_MESSAGE, nullptr, L"BareClipboardListener", nullptr); }
+
+// Asks `window` with `message`; false when it did not answer within
+// `waitMs`.
+bool Ask(HWND window, UINT message, LRESULT& answer, UINT waitMs)
+{
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, 0, 0, SMTO_NORMAL, waitMs, &result))
+        return false;
+    answer = static_cast<LRESULT>(result);
+    return true;
+}
+
+int Watch(long count, double timeoutMs)
+{
+    HWND list = LinkweirList();
+    LRESULT before = 0;
+    if (!list || !Ask(list, LB_GETCOUNT, before, 5000)) {
+        std::fprintf(stderr, "windows_copier: no list of linkweir.exe answers\n");
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    // Each ask a little after the answer before; done once the entries are
+    // there and the window has answered promptly for a while.
+    constexpr double kSlowMs = 20, kQuietMs = 300, kGapMs = 2;
+    double start = Now();
+    double lastAnswer = start, promptSince = -1, longestSilence = 0;
+    while (Now() - start < timeoutMs) {
+        double asked = Now();
+        LRESULT entries = 0;
+        bool answered = Ask(list, LB_GETCOUNT, entries, 100);
+        double now = Now();
+        longestSilence = std::max(longestSilence, now - lastAnswer);
+        if (!answered)
+            continue;
+        lastAnswer = now;
+        if (entries - before >= count) {
+            if (promptSince < 0 || now - asked > kSlowMs)
+                promptSince = now;
+            if (now - promptSince >= kQuietMs) {
+                std::printf("longest_silence_ms=%.1f\n", longestSilence);
+                return 0;
+            }
+        }
+        double next = Now() + kGapMs;
+        while (Now() < next)
+            Sleep(0);
+    }
+    std::fprintf(stderr, "windows_copier: the list did not take the %ld lines within %.0f s\n", count, timeoutMs / 1000);
+    return 1;
+}
+
+int Burst(int copies, double gapMs, const std::wstring& watcher)
+{
+    bool bare = watcher == L"bare";
+    HWND target = bare ? BareListener() : LinkweirList();
+    UINT question = bare ? kBareCaught : LB_GETCOUNT;
+    LRESULT before = 0;
+    if (!target || !Ask(target, question, before, 5000)) {
+        std::fprintf(stderr, "windows_copier: no watcher answers\n");
+        return 1;
+    }
+    unsigned run = GetTickCount();
+    double next = Now();
+    for (int i = 0; i < copies; ++i) {
+        while (Now() < next)
+            ; // a millisecond is below the system's timer
+        next = Now() + gapMs;
+        wchar_t text[96];
+        std::swprintf(text, 96, L"see https://burst.example/%u/%d", run, i);
+        if (!Copy(text)) {
+            std::fprintf(stderr, "windows_copier: copy %d could not be made\n", i);
+            return 1;
+        }
+    }
+    // Done once what it caught has not grown for a second.
+    LRESULT caught = before, last = -1;
+    double quietSince = Now();
+    while (Now() - quietSince < 1000) {
+        Sleep(50);
+        if (!Ask(target, question, caught, 5000)) {
+            std::fprintf(stderr, "windows_copier: the watcher went silent\n");
+            return 1;
+        }
+        if (caught != last) {
+            last = caught;
+            quietSince = Now();
+        }
+    }
+    long got = static_cast<long>(caught - before);
+    std::printf("caught=%ld missed=%ld\n", got, copies - got);
+    return 0;
+}
+
+}
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc == 4 && std::wcscmp(argv[1], L"watch") == 0)
+        return Watch(std::wcstol(argv[2], nullptr, 10), std::wcstod(argv[3], nullptr) * 1000);
+    if (argc == 5 && std::wcscmp(argv[1], L"burst") == 0)
+        return Burst(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), std::wcstod(argv[3], nullptr), argv[4]);
+    std::fprintf(stderr, "usage: windows_copier watch N TIMEOUT_S | burst COPIES GAP_MS linkweir|bare\n");
+    return 2;
+}
