@@ -7,7 +7,8 @@
 //       promptly again; prints "longest_silence_ms=..." (the longest the
 //       window went without answering meanwhile).
 //   windows_copier burst COPIES GAP_MS WATCHER
-//       copies COPIES different addresses GAP_MS milliseconds apart, waits
+//       copies COPIES different addresses, each GAP_MS milliseconds after
+//       the one before was made, waits
 //       until the watcher (linkweir, or bare for bare_win32_listener) has
 //       been quiet for a second, and prints "caught=... missed=...".
 //
@@ -135,22 +136,32 @@ int Burst(int copies, double gapMs, const std::wstring& watcher)
     HWND target = bare ? BareListener() : LinkweirList();
     UINT question = bare ? kBareCaught : LB_GETCOUNT;
     LRESULT before = 0;
-    if (!target || !Ask(target, question, before, 5000)) {
-        std::fprintf(stderr, "windows_copier: no watcher answers\n");
+    if (!target) {
+        std::fprintf(stderr, "windows_copier: no watcher\n");
+        return 1;
+    }
+    // A program's first copy takes tens of milliseconds to set up; that
+    // one is not part of the burst.
+    if (!Copy(L"nothing to catch")) {
+        std::fprintf(stderr, "windows_copier: no copy could be made\n");
+        return 1;
+    }
+    Sleep(200);
+    if (!Ask(target, question, before, 5000)) {
+        std::fprintf(stderr, "windows_copier: the watcher does not answer\n");
         return 1;
     }
     unsigned run = GetTickCount();
-    double next = Now();
     for (int i = 0; i < copies; ++i) {
-        while (Now() < next)
-            ; // a millisecond is below the system's timer
-        next = Now() + gapMs;
         wchar_t text[96];
         std::swprintf(text, 96, L"see https://burst.example/%u/%d", run, i);
         if (!Copy(text)) {
             std::fprintf(stderr, "windows_copier: copy %d could not be made\n", i);
             return 1;
         }
+        double next = Now() + gapMs;
+        while (Now() < next)
+            ; // a millisecond is below the system's timer
     }
     // Done once what it caught has not grown for a second.
     LRESULT caught = before, last = -1;
