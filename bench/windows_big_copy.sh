@@ -6,9 +6,12 @@
 # its list, which it notes in the list's record (linkweir.list) right after
 # the last one; the record is watched until it has not grown for half a
 # second. Under Wine, whose bridge to the X clipboard hands the copy on,
-# windows_copier also asks the window all the while, and the longest it
-# went without answering is shown. For the Linux runs Wine is ended, so that
-# its bridge reads nothing. Prints the median per case and Wine/Linux.
+# windows_copier also asks the window's list all the while: the time runs
+# until the system's list shows the entries too, and the longest the window
+# went without answering is shown. The same copy is also made from a Windows
+# program (windows_copier), as a Windows user copies, with no bridge between.
+# For the Linux runs Wine is ended, so that its bridge reads nothing. Prints
+# the median per case and Wine/Linux.
 #
 #   bench/windows_big_copy.sh [repeats]      (default 3)
 #
@@ -78,9 +81,9 @@ make_text() { # order count file
     esac
 }
 
-# Copies file $1 from xclip; prints the milliseconds from xclip's start
-# until record $2 was last written, once it has not grown for half a second,
-# or inf.
+# Copies file $1 from xclip; prints xclip's start as the time of day, then
+# the milliseconds from there until record $2 was last written, once it has
+# not grown for half a second, or inf.
 copy_until_recorded() {
     python3 - "$1" "$2" "$limit" <<'POLL'
 import os, subprocess, sys, time
@@ -89,6 +92,7 @@ with open(text, "rb") as source:
     start = time.monotonic()
     copier = subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "-quiet"], stdin=source,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print("%.6f" % (time.time() - (time.monotonic() - start)))
 size, changed, result = -1, None, "inf"
 while time.monotonic() - start < limit:
     try:
@@ -115,7 +119,7 @@ linux_ms() { # text-file
     started=$!
     wait_window "$started" || { stop_program; echo inf; return; }
     sleep 0.5
-    copy_until_recorded "$1" "$XDG_CONFIG_HOME/linkweir.list"
+    copy_until_recorded "$1" "$XDG_CONFIG_HOME/linkweir.list" | tail -n 1
     stop_program
 }
 
@@ -133,13 +137,34 @@ wine_ms() { # text-file count
         grep -q ready "$watch" && break
         sleep 0.05
     done
-    local ms
-    ms=$(copy_until_recorded "$1" "$settings/linkweir.list")
+    local start recorded
+    { read -r start && read -r recorded; } < <(copy_until_recorded "$1" "$settings/linkweir.list")
     wait "$watcher" 2>/dev/null || true
     stop_program
-    local silence
-    silence=$(tr -d '\r' <"$watch" | sed -n 's/^longest_silence_ms=//p')
-    echo "$ms ${silence:--}"
+    # Until the record holds the entries and the list shows them, whichever
+    # comes last.
+    local listed silence
+    listed=$(tr -d '\r' <"$watch" | sed -n 's/^listed_at=\([0-9.]*\) .*/\1/p')
+    silence=$(tr -d '\r' <"$watch" | sed -n 's/.*longest_silence_ms=//p')
+    awk -v s="$start" -v r="$recorded" -v l="$listed" -v q="${silence:--}" 'BEGIN {
+        if (r == "inf" || l == "") { print "inf", q; exit }
+        t = (l - s) * 1000; if (r > t) t = r; printf "%.1f %s\n", t, q }'
+}
+
+# The same copy made by a Windows program, as a Windows user copies, with
+# no bridge between; prints "milliseconds longest-silence".
+wine_windows_ms() { # text-file count
+    clear_clipboard
+    wine "$WINDOWS_BUILD/bin/linkweir.exe" >"$work/wine.log" 2>&1 &
+    started=$!
+    wait_window "$started" || { stop_program; echo "inf -"; return; }
+    sleep 0.5
+    local result
+    result=$(wine "$WINDOWS_BUILD/bin/windows_copier.exe" copy "$(winepath -w "$1")" "$2" "$limit" 2>>"$work/copier.log" | tr -d '\r')
+    stop_program
+    [[ $result == listed_ms=* ]] || { echo "inf -"; return; }
+    result=${result#listed_ms=}
+    echo "${result%% *} ${result##*longest_silence_ms=}"
 }
 
 median() {
@@ -147,21 +172,26 @@ median() {
 }
 show() { [[ $1 == inf ]] && echo "> ${limit}000" || echo "$1"; }
 
-printf '%-18s %10s %10s %11s %18s\n' copy "linux ms" "wine ms" "wine/linux" "wine silence ms"
+printf '%-18s %9s %14s %8s %18s %8s %17s\n' copy "linux ms" "wine X11 ms" "/linux" "wine Windows ms" "/linux" "wine silence ms"
 IFS=, read -r -a cases <<<"${LINKWEIR_BENCH_CASES:-shuffled 1000,shuffled 10000,shuffled 32767,descending 32767}"
 for case in "${cases[@]}"; do
     set -- $case
     make_text "$1" "$2" "$work/text"
-    linux=() wine=() silence=()
+    linux=() wine=() windows=() silence=()
     for ((run = 0; run < repeats; run++)); do
         linux+=("$(linux_ms "$work/text")")
         read -r answered quiet < <(wine_ms "$work/text" "$2")
         wine+=("$answered")
         silence+=("$quiet")
+        read -r answered quiet < <(wine_windows_ms "$work/text" "$2")
+        windows+=("$answered")
+        silence+=("$quiet")
     done
     a=$(median "${linux[@]}")
     b=$(median "${wine[@]}")
+    c=$(median "${windows[@]}")
     s=$(median "${silence[@]}")
-    ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (a == "inf" || b == "inf") print "-"; else printf "%.2f\n", b / a }')
-    printf '%-18s %10s %10s %11s %18s\n' "$case" "$(show "$a")" "$(show "$b")" "$ratio" "$s"
+    ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "inf" || b == "inf") print "-"; else printf "%.2f\n", b / a }'; }
+    printf '%-18s %9s %14s %8s %18s %8s %17s\n' "$case" "$(show "$a")" "$(show "$b")" "$(ratio "$a" "$b")" \
+        "$(show "$c")" "$(ratio "$a" "$c")" "$s"
 done

@@ -4,8 +4,15 @@
 //   windows_copier watch N TIMEOUT_S
 //       prints "ready" once the list of linkweir.exe's main window answers,
 //       then waits until it holds N more entries and the window answers
-//       promptly again; prints "longest_silence_ms=..." (the longest the
-//       window went without answering meanwhile).
+//       promptly again; prints "listed_at=... longest_silence_ms=...": when
+//       the list first held them, in seconds since 1970 (the clock a Linux
+//       program reads as the time of day), and the longest the window went
+//       without answering meanwhile.
+//   windows_copier copy FILE N TIMEOUT_S
+//       copies FILE's text (UTF-8) as a Windows program would, then waits as
+//       watch does for the N entries; prints "listed_ms=...
+//       longest_silence_ms=...", from the copy until the list first held
+//       them.
 //   windows_copier burst COPIES GAP_MS WATCHER
 //       copies COPIES different addresses, each GAP_MS milliseconds after
 //       the one before was made, waits
@@ -20,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +48,34 @@ double Now()
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
     return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// A UTF-8 file's text.
+std::optional<std::wstring> FileText(const wchar_t* name)
+{
+    FILE* file = _wfopen(name, L"rb");
+    if (!file)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(std::max(length, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
+    return text;
+}
+
+// Seconds since 1970, to the microsecond.
+double TimeOfDay()
+{
+    FILETIME time;
+    GetSystemTimePreciseAsFileTime(&time);
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = time.dwLowDateTime;
+    ticks.HighPart = time.dwHighDateTime;
+    return static_cast<double>(ticks.QuadPart - 116444736000000000ULL) / 1e7;
 }
 
 // Puts `text` on the clipboard as one copy; a clipboard held open by a
@@ -90,7 +126,9 @@ bool Ask(HWND window, UINT message, LRESULT& answer, UINT waitMs)
     return true;
 }
 
-int Watch(long count, double timeoutMs)
+// Waits for the list to hold `count` more entries; with `text`, copies it
+// first and times from there.
+int Watch(long count, double timeoutMs, const std::wstring* text)
 {
     HWND list = LinkweirList();
     LRESULT before = 0;
@@ -98,13 +136,25 @@ int Watch(long count, double timeoutMs)
         std::fprintf(stderr, "windows_copier: no list of linkweir.exe answers\n");
         return 1;
     }
-    std::printf("ready\n");
-    std::fflush(stdout);
+    if (!text) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    } else {
+        // A program's first copy takes tens of milliseconds to set up.
+        if (!Copy(L"nothing to catch"))
+            return 1;
+        Sleep(300);
+    }
+    double copiedAt = Now();
+    if (text && !Copy(*text)) {
+        std::fprintf(stderr, "windows_copier: the copy could not be made\n");
+        return 1;
+    }
     // Each ask a little after the answer before; done once the entries are
     // there and the window has answered promptly for a while.
-    constexpr double kSlowMs = 20, kQuietMs = 300, kGapMs = 2;
+    constexpr double kSlowMs = 20, kQuietMs = 300, kGapMs = 2, kWatchGapMs = 0.2;
     double start = Now();
-    double lastAnswer = start, promptSince = -1, longestSilence = 0;
+    double lastAnswer = start, promptSince = -1, longestSilence = 0, listedAt = -1, listedMs = 0;
     while (Now() - start < timeoutMs) {
         double asked = Now();
         LRESULT entries = 0;
@@ -115,14 +165,21 @@ int Watch(long count, double timeoutMs)
             continue;
         lastAnswer = now;
         if (entries - before >= count) {
+            if (listedAt < 0) {
+                listedAt = TimeOfDay();
+                listedMs = now - copiedAt;
+            }
             if (promptSince < 0 || now - asked > kSlowMs)
                 promptSince = now;
             if (now - promptSince >= kQuietMs) {
-                std::printf("longest_silence_ms=%.1f\n", longestSilence);
+                if (text)
+                    std::printf("listed_ms=%.1f longest_silence_ms=%.1f\n", listedMs, longestSilence);
+                else
+                    std::printf("listed_at=%.6f longest_silence_ms=%.1f\n", listedAt, longestSilence);
                 return 0;
             }
         }
-        double next = Now() + kGapMs;
+        double next = Now() + (listedAt < 0 ? kWatchGapMs : kGapMs);
         while (Now() < next)
             Sleep(0);
     }
@@ -187,9 +244,17 @@ int Burst(int copies, double gapMs, const std::wstring& watcher)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc == 4 && std::wcscmp(argv[1], L"watch") == 0)
-        return Watch(std::wcstol(argv[2], nullptr, 10), std::wcstod(argv[3], nullptr) * 1000);
+        return Watch(std::wcstol(argv[2], nullptr, 10), std::wcstod(argv[3], nullptr) * 1000, nullptr);
+    if (argc == 5 && std::wcscmp(argv[1], L"copy") == 0) {
+        std::optional<std::wstring> text = FileText(argv[2]);
+        if (!text) {
+            std::fprintf(stderr, "windows_copier: %ls cannot be read\n", argv[2]);
+            return 1;
+        }
+        return Watch(std::wcstol(argv[3], nullptr, 10), std::wcstod(argv[4], nullptr) * 1000, &*text);
+    }
     if (argc == 5 && std::wcscmp(argv[1], L"burst") == 0)
         return Burst(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), std::wcstod(argv[3], nullptr), argv[4]);
-    std::fprintf(stderr, "usage: windows_copier watch N TIMEOUT_S | burst COPIES GAP_MS linkweir|bare\n");
+    std::fprintf(stderr, "usage: windows_copier watch N TIMEOUT_S | copy FILE N TIMEOUT_S | burst COPIES GAP_MS linkweir|bare\n");
     return 2;
 }

@@ -36,6 +36,7 @@ constexpr unsigned kSysChar = 0x0106;   // WM_SYSCHAR
 constexpr unsigned kListGetText = 0x0189;
 constexpr unsigned kListGetTextLength = 0x018A;
 constexpr unsigned kListGetCount = 0x018B;
+constexpr unsigned kListGetCurrentSelection = 0x0188;
 constexpr int kVerticalBar = 1; // SB_VERT
 struct ScrollInfo {           // SCROLLINFO
     unsigned size = sizeof(ScrollInfo);
@@ -162,28 +163,51 @@ TEST_F(Win32Toolkit, TheListKeepsTheProgramsOrderAndBytesNotTheSystems)
     EXPECT_EQ(Shown(dialog.list.m_hWnd).size(), 7u);
 }
 
-// A copy of thousands of lines is inserted row by row; the list draws them,
-// and sizes its scroll bar for them, once the loop runs again.
+// A copy of thousands of lines is inserted row by row; the list shows them
+// whole, and sizes its scroll bar for them, once the loop runs again, and
+// what is selected stays selected, on the native list too.
 TEST_F(Win32Toolkit, ABatchOfInsertsIsShownWholeOnceTheLoopRuns)
 {
     TestDialog dialog;
     dialog.ShowWindow(SW_SHOW);
     Drain();
     void* list = Native(dialog.list.m_hWnd);
+    auto entry = [](int i) { return "https://example.org/" + std::to_string(100000 + i); };
+    auto shown = [](const std::string& bytes) { return std::wstring(bytes.begin(), bytes.end()); };
     std::vector<std::wstring> rows;
+    // Every other entry first, the rest between them after: each batch
+    // inserts all over the list.
     for (int batch = 0; batch < 2; ++batch) {
-        for (int i = 0; i < 1000; ++i) {
-            std::string entry = "https://example.org/" + std::to_string(10000 + 1000 * batch + i);
-            dialog.list.AddString(entry);
-            rows.push_back(std::wstring(entry.begin(), entry.end()));
-        }
+        for (int i = batch; i < 4000; i += 2)
+            dialog.list.AddString(entry(i));
+        if (batch == 0)
+            dialog.list.SetCurSel(1000); // entry 2000
+        else
+            EXPECT_EQ(dialog.list.GetCurSel(), 2000) << "during the batch";
         Drain();
-        EXPECT_TRUE(IsWindowVisible(list));
-        EXPECT_EQ(Shown(dialog.list.m_hWnd), rows);
-        ScrollInfo scroll;
-        ASSERT_TRUE(GetScrollInfo(list, kVerticalBar, &scroll));
-        EXPECT_EQ(scroll.max + 1, static_cast<int>(rows.size())) << "batch " << batch;
     }
+    for (int i = 0; i < 4000; ++i)
+        rows.push_back(shown(entry(i)));
+    EXPECT_TRUE(IsWindowVisible(list));
+    EXPECT_EQ(Shown(dialog.list.m_hWnd), rows);
+    EXPECT_EQ(dialog.list.GetCurSel(), 2000);
+    EXPECT_EQ(SendMessageW(list, kListGetCurrentSelection, 0, 0), 2000);
+    ScrollInfo scroll;
+    ASSERT_TRUE(GetScrollInfo(list, kVerticalBar, &scroll));
+    EXPECT_EQ(scroll.max + 1, 4000);
+
+    // Within a batch the selection moves and entries go, as outside one.
+    for (int i = 0; i < 1000; ++i)
+        dialog.list.AddString("https://a.example/" + std::to_string(1000 + i));
+    dialog.list.SetCurSel(10);
+    EXPECT_EQ(dialog.list.GetCurSel(), 10);
+    dialog.list.DeleteString(0);
+    EXPECT_EQ(dialog.list.GetCurSel(), 9);
+    Drain();
+    EXPECT_EQ(dialog.list.GetCount(), 4999);
+    EXPECT_EQ(Shown(dialog.list.m_hWnd).size(), 4999u);
+    EXPECT_EQ(Shown(dialog.list.m_hWnd)[9], L"https://a.example/1010");
+    EXPECT_EQ(SendMessageW(list, kListGetCurrentSelection, 0, 0), 9);
 }
 
 TEST_F(Win32Toolkit, TextsComeBackAsTheBytesThatWentIn)

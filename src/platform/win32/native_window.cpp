@@ -512,6 +512,23 @@ void ListInsert(Handle list, int index, const std::wstring& text)
     SendMessageW(Hwnd(list), LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+void ListRebuild(Handle list, const std::vector<std::wstring>& rows)
+{
+    HWND hwnd = Hwnd(list);
+    HoldRedrawUntilTheLoop(hwnd);
+    SendMessageW(hwnd, LB_RESETCONTENT, 0, 0);
+    size_t characters = 0;
+    for (const std::wstring& row : rows)
+        characters += row.size() + 1;
+    SendMessageW(hwnd, LB_INITSTORAGE, static_cast<WPARAM>(rows.size()), static_cast<LPARAM>(characters * sizeof(wchar_t)));
+    // Each at the end: nothing moves.
+    for (size_t row = 0; row < rows.size(); ++row)
+        SendMessageW(hwnd, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(rows[row].c_str()));
+}
+
+int ListTop(Handle list) { return static_cast<int>(SendMessageW(Hwnd(list), LB_GETTOPINDEX, 0, 0)); }
+void ListSetTop(Handle list, int index) { SendMessageW(Hwnd(list), LB_SETTOPINDEX, static_cast<WPARAM>(index), 0); }
+
 void ListDelete(Handle list, int index) { SendMessageW(Hwnd(list), LB_DELETESTRING, static_cast<WPARAM>(index), 0); }
 void ListReset(Handle list) { SendMessageW(Hwnd(list), LB_RESETCONTENT, 0, 0); }
 int ListSelected(Handle list) { return static_cast<int>(SendMessageW(Hwnd(list), LB_GETCURSEL, 0, 0)); }

@@ -109,6 +109,10 @@ void SetProgramIconOnLabel(Handle label);
 
 // List boxes: inserts at `index`, never sorting.
 void ListInsert(Handle list, int index, const std::wstring& text);
+// Makes the list anew with `rows`, in one go, leaving nothing selected.
+void ListRebuild(Handle list, const std::vector<std::wstring>& rows);
+int ListTop(Handle list);
+void ListSetTop(Handle list, int index);
 void ListDelete(Handle list, int index);
 void ListReset(Handle list);
 int ListSelected(Handle list); // -1 for none
