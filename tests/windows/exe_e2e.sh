@@ -139,6 +139,7 @@ linux_bookmarks() {
 # The lines of the list in the main window, and the text of a box over it.
 list_lines() { wine "$probe" list Linkweir 2>/dev/null | tr -d '\r'; }
 box_text() { wine "$probe" box Linkweir 2>/dev/null | tr -d '\r'; }
+list_count() { wine "$probe" count Linkweir 2>/dev/null | tr -d '\r'; }
 # The X window of process $1 that stands over another (a box).
 box_of() {
     local w
@@ -295,6 +296,20 @@ AnX11SecretIsNotCaught)
     wait_for bash -c "$(declare -f list_lines); probe='$probe'; [ -n \"\$(list_lines)\" ]" || fail "the copy after it did not reach the list"
     [ "$(list_lines)" = "https://after.example/" ] || fail "the list holds: $(list_lines)"
     ! grep -qs secret.example "$settings/linkweir.list" || fail "the secret reached the list's record"
+    ;;
+
+ABigCopyFillsTheListAndSaysSo)
+    start_exe
+    # More lines than the list takes: it fills, and says so once.
+    awk 'BEGIN { for (i = 0; i < 32770; i++) printf "https://www.example.org/path/%05d/item.html\n", (i * 7919) % 32770 }' >"$work/big.txt"
+    xclip -selection clipboard -i -quiet "$work/big.txt" >/dev/null 2>&1 &
+    started+=($!)
+    wait_for bash -c "$(declare -f box_of windows_of); box_of $exe_pid >/dev/null" || fail "no box after the big copy: $(list_count) entries"
+    [ "$(box_text)" = "Too many URLS!" ] || fail "the box says: $(box_text)"
+    keys "$(box_of "$exe_pid")" Return
+    wait_for bash -c "$(declare -f box_of windows_of); ! box_of $exe_pid >/dev/null" || fail "the box did not go"
+    [ "$(list_count)" = 32767 ] || fail "the list holds $(list_count) entries"
+    record_there || fail "the full list has no record"
     ;;
 
 TheFileChooserOpens)

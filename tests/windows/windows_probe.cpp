@@ -5,6 +5,7 @@
 //   windows_probe clipboard  writes the clipboard's Unicode text as UTF-8;
 //   windows_probe list CAPTION  writes the lines of the list box in the
 //       top-level window captioned CAPTION that has no owner (a main window);
+//   windows_probe count CAPTION  writes how many lines that list box holds;
 //   windows_probe box CAPTION  writes the texts of an owned window captioned
 //       CAPTION (a message box), one a line;
 //   windows_probe texts CAPTION  the same for any top-level window captioned
@@ -108,6 +109,26 @@ BOOL CALLBACK PrintListBox(HWND child, LPARAM printed)
     }
     *reinterpret_cast<bool*>(printed) = true;
     return FALSE;
+}
+
+BOOL CALLBACK PrintListCount(HWND child, LPARAM printed)
+{
+    wchar_t className[64] = {};
+    GetClassNameW(child, className, 64);
+    if (_wcsicmp(className, L"ListBox") != 0)
+        return TRUE;
+    std::printf("%ld\n", static_cast<long>(SendMessageW(child, LB_GETCOUNT, 0, 0)));
+    *reinterpret_cast<bool*>(printed) = true;
+    return FALSE;
+}
+
+int PrintListCount(const wchar_t* caption)
+{
+    HWND window = FindTopLevel(caption, false);
+    bool printed = false;
+    if (window)
+        EnumChildWindows(window, PrintListCount, reinterpret_cast<LPARAM>(&printed));
+    return printed ? 0 : 1;
 }
 
 int PrintList(const wchar_t* caption)
@@ -223,6 +244,8 @@ int wmain(int argc, wchar_t** argv)
         return Press(argv[2], argv[3]);
     if (argc == 3 && std::wcscmp(argv[1], L"list") == 0)
         return PrintList(argv[2]);
+    if (argc == 3 && std::wcscmp(argv[1], L"count") == 0)
+        return PrintListCount(argv[2]);
     if (argc == 3 && std::wcscmp(argv[1], L"box") == 0)
         return PrintBox(argv[2]);
     if (argc == 3 && std::wcscmp(argv[1], L"texts") == 0)
