@@ -123,13 +123,19 @@ linux_ms() { # text-file
     stop_program
 }
 
-# Prints "milliseconds longest-silence".
-wine_ms() { # text-file count
+# Starts linkweir.exe with nothing to catch on the clipboard; false when it
+# showed no window.
+start_exe() {
     clear_clipboard
     wine "$WINDOWS_BUILD/bin/linkweir.exe" >"$work/wine.log" 2>&1 &
     started=$!
-    wait_window "$started" || { stop_program; echo "inf -"; return; }
+    wait_window "$started" || { stop_program; return 1; }
     sleep 0.5
+}
+
+# Prints "milliseconds longest-silence".
+wine_ms() { # text-file count
+    start_exe || { echo "inf -"; return; }
     local watch=$work/watch.out
     wine "$WINDOWS_BUILD/bin/windows_copier.exe" watch "$2" "$limit" >"$watch" 2>>"$work/copier.log" &
     local watcher=$!
@@ -154,11 +160,7 @@ wine_ms() { # text-file count
 # The same copy made by a Windows program, as a Windows user copies, with
 # no bridge between; prints "milliseconds longest-silence".
 wine_windows_ms() { # text-file count
-    clear_clipboard
-    wine "$WINDOWS_BUILD/bin/linkweir.exe" >"$work/wine.log" 2>&1 &
-    started=$!
-    wait_window "$started" || { stop_program; echo "inf -"; return; }
-    sleep 0.5
+    start_exe || { echo "inf -"; return; }
     local result
     result=$(wine "$WINDOWS_BUILD/bin/windows_copier.exe" copy "$(winepath -w "$1")" "$2" "$limit" 2>>"$work/copier.log" | tr -d '\r')
     stop_program
