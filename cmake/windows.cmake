@@ -70,8 +70,10 @@ if(LINKWEIR_BUILD_TESTS)
 endif()
 
 # `cpack` in the build folder makes the installer,
-# linkweir-<version>-win64.exe (NSIS): the program in Program Files, a
-# Start-menu entry and an uninstaller that takes both away.
+# linkweir-<version>-win64.exe (NSIS), from the template in cmake/windows/:
+# the program in Program Files, a Start-menu entry and an uninstaller that
+# takes both away, closing a running Linkweir first.
+list(PREPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake/windows)
 set(CPACK_GENERATOR NSIS)
 set(CPACK_PACKAGE_NAME Linkweir)
 set(CPACK_PACKAGE_VENDOR "The Linkweir developers")
@@ -79,23 +81,26 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_FILE_NAME linkweir-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Linkweir)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Linkweir)
-set(CPACK_PACKAGE_EXECUTABLES linkweir Linkweir)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_NSIS_PACKAGE_NAME Linkweir)
 set(CPACK_NSIS_DISPLAY_NAME Linkweir)
-set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-set(CPACK_NSIS_INSTALLED_ICON_NAME linkweir.exe)
 set(CPACK_NSIS_MUI_ICON ${LINKWEIR_ICO})
 set(CPACK_NSIS_MUI_UNIICON ${LINKWEIR_ICO})
 set(CPACK_NSIS_URL_INFO_ABOUT "${PROJECT_HOMEPAGE_URL}")
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# The installer's own version information: the exe's four-part version, and
+# the copyright line of data/copyright.
+set(CPACK_LINKWEIR_FILE_VERSION ${LINKWEIR_FILE_VERSION})
+file(STRINGS ${PROJECT_SOURCE_DIR}/data/copyright LINKWEIR_COPYRIGHT_LINE REGEX "^Copyright: " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Copyright: " "Copyright " CPACK_LINKWEIR_COPYRIGHT "${LINKWEIR_COPYRIGHT_LINE}")
 # A 64-bit installer for a 64-bit program; it also runs where no 32-bit
 # Windows layer is (Wine without wine32).
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 include(CPack)
 
-# bench/windows_capture_latency.sh's peer.
+# The Windows benchmarks' peer, and the other program's side of their copies.
 if(LINKWEIR_BUILD_BENCH)
     add_executable(bare_win32_listener WIN32 ${PROJECT_SOURCE_DIR}/bench/bare_win32_listener.cpp)
     target_link_options(bare_win32_listener PRIVATE -municode)
+    add_executable(windows_copier ${PROJECT_SOURCE_DIR}/bench/windows_copier.cpp)
+    target_link_options(windows_copier PRIVATE -municode)
 endif()

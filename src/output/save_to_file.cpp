@@ -156,6 +156,17 @@ private:
     bool m_created = false;
 };
 
+// A control character (a tab pasted along with the name, say) in what the
+// file box holds.
+bool HoldsControlCharacter(const CString& name)
+{
+    std::string_view bytes = name.view();
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        auto code = static_cast<unsigned char>(c);
+        return (code >= 0x01 && code <= 0x1F) || code == 0x7F;
+    });
+}
+
 } // namespace
 
 void CMainDlg::OnOK() { SaveToFile(); }
@@ -169,6 +180,12 @@ void CMainDlg::SaveToFile()
             AppMessage("No File Selected.\nPlease select one.");
             return;
         }
+    }
+    // Such a name is no file the user meant; refused as it stands, since the
+    // full path made of it would hide it from the history's check.
+    if (HoldsControlCharacter(m_strFile)) {
+        AppMessage("File Open Error");
+        return;
     }
     // Remembered as a full path, so that a start in another folder saves to
     // the same file.

@@ -250,6 +250,40 @@ INSTANTIATE_TEST_SUITE_P(Names, SaveOpenError, testing::Values(
 INSTANTIATE_TEST_SUITE_P(Unprivileged, SaveOpenError, testing::Values(
     OpenErrorCase { "read-only file", "readonly.htm", true }));
 
+struct ControlCharacterCase {
+    const char* what;
+    const char* name;
+};
+
+std::ostream& operator<<(std::ostream& out, const ControlCharacterCase& c) { return out << c.what; }
+
+class SaveControlCharacterName : public SaveTest, public testing::WithParamInterface<ControlCharacterCase> { };
+
+// A name pasted with a control character in it (a tab from a table, say) is
+// refused as it stands: it is not made a full path, which would hide the
+// character from the history, and nothing is written anywhere.
+TEST_P(SaveControlCharacterName, IsRefusedBeforeItIsRemembered)
+{
+    CurrentDirectory here(dir.Path());
+    Catch({ "s://h/1" });
+    FileField()->setText(QString::fromUtf8(GetParam().name));
+
+    PressSave();
+
+    EXPECT_THAT(boxes.Texts(), ElementsAre("File Open Error"));
+    ExpectKept({ "s://h/1" });
+    EXPECT_EQ(Dlg().m_comboFile.GetCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(settings.IniPath()));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveControlCharacterName, testing::Values(
+    ControlCharacterCase { "a tab first", "\tbookmarks.htm" },
+    ControlCharacterCase { "the first control character first", "\x01" "bookmarks.htm" },
+    ControlCharacterCase { "a tab inside", "book\tmarks.htm" },
+    ControlCharacterCase { "a delete last", "bookmarks.htm\x7f" },
+    ControlCharacterCase { "an escape in a folder's name", "sub\x1b/b.htm" }));
+
 class SaveWriteError : public SaveTest, public testing::WithParamInterface<int> { };
 
 // A block that does not reach the disk whole must not cost the entries: the

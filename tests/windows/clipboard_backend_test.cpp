@@ -33,10 +33,15 @@ Format Dword(const std::wstring& name, DWORD value)
     return { name, 0, std::string(reinterpret_cast<const char*>(&value), sizeof value) };
 }
 
-// Puts `formats` on the clipboard as one copy, as another program would.
+// Puts `formats` on the clipboard as one copy, as another program would:
+// a clipboard that a reader holds open (the backend's own, reading the copy
+// before) is tried again.
 void Copy(const std::vector<Format>& formats)
 {
-    ASSERT_TRUE(OpenClipboard(nullptr));
+    ULONGLONG deadline = GetTickCount64() + 5000;
+    while (!OpenClipboard(nullptr) && GetTickCount64() < deadline)
+        Sleep(1);
+    ASSERT_LT(GetTickCount64(), deadline) << "the clipboard stayed open";
     EmptyClipboard();
     for (const Format& format : formats) {
         HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, format.bytes.size());
@@ -105,6 +110,16 @@ TEST(WindowsClipboardBackend, EachKindOfCopyOffersWhatItShould)
             false, std::nullopt, false, true },
         { "text the history may keep", { Unicode(L"https://ok.example/"), Dword(L"CanIncludeInClipboardHistory", 1) },
             true, "https://ok.example/", false, false },
+        // An X11 password manager's hint, as Wine passes it on: a format of its name.
+        { "an X11 password manager's secret", { Unicode(L"https://x.example/?k=Secret1"), { L"x-kde-passwordManagerHint", 0, "secret" } },
+            false, std::nullopt, false, true },
+        { "an X11 hint that is no secret", { Unicode(L"https://ok.example/"), { L"x-kde-passwordManagerHint", 0, "public" } },
+            true, "https://ok.example/", false, false },
+        // Blocks too short for what they should hold are not read past their end.
+        { "a history mark too short to say", { Unicode(L"https://ok.example/"), { L"CanIncludeInClipboardHistory", 0, std::string(1, '\0') } },
+            true, "https://ok.example/", false, false },
+        { "8-bit text with a locale too short to name one", { { L"", CF_TEXT, std::string("https://ok.example/\0", 20) },
+            { L"", CF_LOCALE, std::string(1, '\x09') } }, true, "https://ok.example/", false, false },
     };
     auto backend = MakeBackend(ToolkitEventLoop());
     Recorder recorder;
@@ -144,6 +159,30 @@ TEST(WindowsClipboardBackend, ACopyIsToldFromTheLoopAndFetchedOnce)
     ASSERT_TRUE(PumpUntil([&] { return recorder.fetched.has_value(); }));
     EXPECT_FALSE(recorder.fetched->text);
     ASSERT_TRUE(PumpUntil([&] { return recorder.changes.back() > copy; }));
+}
+
+// Copies that come one right after the other (a program copying in a loop,
+// a burst) are each read as they come, and fetched as they were once their
+// turn comes, though a newer copy has taken their place by then.
+TEST(WindowsClipboardBackend, EachCopyOfABurstIsFetchedAsItWas)
+{
+    auto backend = MakeBackend(ToolkitEventLoop());
+    Recorder recorder;
+    backend->Start(recorder);
+    std::vector<Ownership> copies;
+    for (const wchar_t* text : { L"https://one.example/", L"https://two.example/", L"https://three.example/" }) {
+        Copy({ Unicode(text) });
+        ASSERT_TRUE(PumpUntil([&] { return recorder.changes.size() > copies.size(); })) << "no change told";
+        copies.push_back(recorder.changes.back());
+    }
+    const char* expected[] = { "https://one.example/", "https://two.example/", "https://three.example/" };
+    for (size_t i = 0; i < copies.size(); ++i) {
+        recorder.fetched.reset();
+        backend->Fetch(copies[i]);
+        ASSERT_TRUE(PumpUntil([&] { return recorder.fetched.has_value(); }));
+        EXPECT_EQ(recorder.fetched->ownership, copies[i]);
+        EXPECT_EQ(recorder.fetched->text, expected[i]);
+    }
 }
 
 }

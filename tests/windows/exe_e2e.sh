@@ -145,6 +145,7 @@ linux_bookmarks() {
 # The lines of the list in the main window, and the text of a box over it.
 list_lines() { wine "$probe" list Linkweir 2>/dev/null | tr -d '\r'; }
 box_text() { wine "$probe" box Linkweir 2>/dev/null | tr -d '\r'; }
+list_count() { wine "$probe" count Linkweir 2>/dev/null | tr -d '\r'; }
 # The X window of process $1 that stands over another (a box).
 box_of() {
     local w
@@ -313,6 +314,35 @@ SessionEndAsksOnce)
     [ "$code" = 0 ] || fail "linkweir.exe ended with $code at the session's end"
     ! record_there || fail "the session's end left the record"
     wait_exit "$ending"
+    ;;
+
+AnX11SecretIsNotCaught)
+    : "${LINKWEIR_LINUX_PROGRAM:?the Linux build, whose clipboard_owner marks a copy secret, is named by the test command}"
+    start_exe
+    # A password manager's copy on X11, marked as KeePassXC marks it.
+    "$(dirname "$LINKWEIR_LINUX_PROGRAM")/clipboard_owner" --secret "https://secret.example/?pw=Tr0ub4dor" >"$work/owner.log" 2>&1 &
+    started+=($!)
+    wait_for grep -q ready "$work/owner.log" || fail "the secret copy was not made: $(cat "$work/owner.log")"
+    wait_for bash -c "[ \"\$(wine '$probe' clipboard 2>/dev/null)\" = 'https://secret.example/?pw=Tr0ub4dor' ]" ||
+        fail "Wine did not take the secret copy over"
+    copy_staying "https://after.example/" 2
+    wait_for bash -c "$(declare -f list_lines); probe='$probe'; [ -n \"\$(list_lines)\" ]" || fail "the copy after it did not reach the list"
+    [ "$(list_lines)" = "https://after.example/" ] || fail "the list holds: $(list_lines)"
+    ! grep -qs secret.example "$settings/linkweir.list" || fail "the secret reached the list's record"
+    ;;
+
+ABigCopyFillsTheListAndSaysSo)
+    start_exe
+    # More lines than the list takes: it fills, and says so once.
+    awk 'BEGIN { for (i = 0; i < 32770; i++) printf "https://www.example.org/path/%05d/item.html\n", (i * 7919) % 32770 }' >"$work/big.txt"
+    xclip -selection clipboard -i -quiet "$work/big.txt" >/dev/null 2>&1 &
+    started+=($!)
+    wait_for bash -c "$(declare -f box_of windows_of); box_of $exe_pid >/dev/null" || fail "no box after the big copy: $(list_count) entries"
+    [ "$(box_text)" = "Too many URLS!" ] || fail "the box says: $(box_text)"
+    keys "$(box_of "$exe_pid")" Return
+    wait_for bash -c "$(declare -f box_of windows_of); ! box_of $exe_pid >/dev/null" || fail "the box did not go"
+    [ "$(list_count)" = 32767 ] || fail "the list holds $(list_count) entries"
+    record_there || fail "the full list has no record"
     ;;
 
 TheFileChooserOpens)

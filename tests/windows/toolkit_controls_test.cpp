@@ -20,6 +20,8 @@ extern "C" {
 __declspec(dllimport) std::intptr_t __stdcall SendMessageW(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 __declspec(dllimport) int __stdcall PostMessageW(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 __declspec(dllimport) int __stdcall GetClientRect(void* window, void* rect);
+__declspec(dllimport) int __stdcall IsWindowVisible(void* window);
+__declspec(dllimport) int __stdcall GetScrollInfo(void* window, int bar, void* info);
 }
 
 namespace {
@@ -34,6 +36,15 @@ constexpr unsigned kSysChar = 0x0106;   // WM_SYSCHAR
 constexpr unsigned kListGetText = 0x0189;
 constexpr unsigned kListGetTextLength = 0x018A;
 constexpr unsigned kListGetCount = 0x018B;
+constexpr unsigned kListGetCurrentSelection = 0x0188;
+constexpr int kVerticalBar = 1; // SB_VERT
+struct ScrollInfo {           // SCROLLINFO
+    unsigned size = sizeof(ScrollInfo);
+    unsigned mask = 0x17;     // SIF_ALL
+    int min = 0, max = 0;
+    unsigned page = 0;
+    int position = 0, trackPosition = 0;
+};
 constexpr std::uintptr_t kReturn = 0x0D;
 constexpr std::uintptr_t kEscape = 0x1B;
 
@@ -50,7 +61,7 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 const DialogItem kItems[] = {
     { IDC_EDIT, ControlKind::Edit, "", 5, 5, 100, 12, kChild | ES_AUTOHSCROLL | WS_BORDER },
     { IDC_COMBO, ControlKind::ComboBox, "", 5, 20, 100, 60, kChild | CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL },
-    { IDC_LIST, ControlKind::ListBox, "", 5, 40, 100, 60, kChild | LBS_SORT | LBS_NOTIFY | WS_BORDER },
+    { IDC_LIST, ControlKind::ListBox, "", 5, 40, 100, 60, kChild | LBS_SORT | LBS_NOTIFY | WS_BORDER | WS_VSCROLL },
     { IDC_CHECK, ControlKind::CheckBox, "&Check", 5, 105, 50, 10, kChild | BS_AUTOCHECKBOX },
     { IDC_DEFAULT, ControlKind::PushButton, "Default", 120, 105, 50, 14, kChild | BS_DEFPUSHBUTTON },
 };
@@ -150,6 +161,53 @@ TEST_F(Win32Toolkit, TheListKeepsTheProgramsOrderAndBytesNotTheSystems)
     EXPECT_EQ(dialog.list.DeleteString(2), 7);
     EXPECT_EQ(dialog.list.GetCurSel(), LB_ERR);
     EXPECT_EQ(Shown(dialog.list.m_hWnd).size(), 7u);
+}
+
+// A copy of thousands of lines is inserted row by row; the list shows them
+// whole, and sizes its scroll bar for them, once the loop runs again, and
+// what is selected stays selected, on the native list too.
+TEST_F(Win32Toolkit, ABatchOfInsertsIsShownWholeOnceTheLoopRuns)
+{
+    TestDialog dialog;
+    dialog.ShowWindow(SW_SHOW);
+    Drain();
+    void* list = Native(dialog.list.m_hWnd);
+    auto entry = [](int i) { return "https://example.org/" + std::to_string(100000 + i); };
+    auto shown = [](const std::string& bytes) { return std::wstring(bytes.begin(), bytes.end()); };
+    std::vector<std::wstring> rows;
+    // Every other entry first, the rest between them after: each batch
+    // inserts all over the list.
+    for (int batch = 0; batch < 2; ++batch) {
+        for (int i = batch; i < 4000; i += 2)
+            dialog.list.AddString(entry(i));
+        if (batch == 0)
+            dialog.list.SetCurSel(1000); // entry 2000
+        else
+            EXPECT_EQ(dialog.list.GetCurSel(), 2000) << "during the batch";
+        Drain();
+    }
+    for (int i = 0; i < 4000; ++i)
+        rows.push_back(shown(entry(i)));
+    EXPECT_TRUE(IsWindowVisible(list));
+    EXPECT_EQ(Shown(dialog.list.m_hWnd), rows);
+    EXPECT_EQ(dialog.list.GetCurSel(), 2000);
+    EXPECT_EQ(SendMessageW(list, kListGetCurrentSelection, 0, 0), 2000);
+    ScrollInfo scroll;
+    ASSERT_TRUE(GetScrollInfo(list, kVerticalBar, &scroll));
+    EXPECT_EQ(scroll.max + 1, 4000);
+
+    // Within a batch the selection moves and entries go, as outside one.
+    for (int i = 0; i < 1000; ++i)
+        dialog.list.AddString("https://a.example/" + std::to_string(1000 + i));
+    dialog.list.SetCurSel(10);
+    EXPECT_EQ(dialog.list.GetCurSel(), 10);
+    dialog.list.DeleteString(0);
+    EXPECT_EQ(dialog.list.GetCurSel(), 9);
+    Drain();
+    EXPECT_EQ(dialog.list.GetCount(), 4999);
+    EXPECT_EQ(Shown(dialog.list.m_hWnd).size(), 4999u);
+    EXPECT_EQ(Shown(dialog.list.m_hWnd)[9], L"https://a.example/1010");
+    EXPECT_EQ(SendMessageW(list, kListGetCurrentSelection, 0, 0), 9);
 }
 
 TEST_F(Win32Toolkit, TextsComeBackAsTheBytesThatWentIn)

@@ -1,34 +1,59 @@
 #pragma once
 
-// The clipboard code's event loop on Windows: tasks run from the thread's
-// own message loop, through a message-only window of their own, so whatever
-// loop is running (the main one, a dialog's, a message box's) runs them.
+// Tasks run from the thread's own message loop, through a message-only
+// window of their own, so whatever loop is running (the main one, a
+// dialog's, a message box's) runs them: the clipboard code's event loop on
+// Windows, and the toolkit's posted tasks.
 
 #include "platform/clipboard_backend.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 
 namespace win32 {
 
 class MessageLoopTasks final : public clipboard::EventLoop {
 public:
+    // How a wake-up message is posted to the tasks' window (HWND, message,
+    // wParam, lParam): PostMessageW, which fails while the thread's queue
+    // is full.
+    using Poster = std::function<bool(void*, unsigned, std::uintptr_t, std::intptr_t)>;
+
     MessageLoopTasks();
+    explicit MessageLoopTasks(Poster poster);
     ~MessageLoopTasks() override;
+    MessageLoopTasks(const MessageLoopTasks&) = delete;
+    MessageLoopTasks& operator=(const MessageLoopTasks&) = delete;
 
     // There are no descriptors to watch here: the system's clipboard tells
     // of changes through window messages.
     void Watch(int, std::function<void()>) override { }
     void Unwatch(int) override { }
     void Later(std::chrono::milliseconds delay, std::function<void()> task) override;
+    // Runs `task` from the loop after what waits there already; false only
+    // when there is no window to run it from.
+    bool Post(std::function<void()> task);
 
-    // Runs task `id`, once; called by the window's procedure.
-    void Run(std::uintptr_t id);
+    // From the window's procedure.
+    void Woken();
+    void TimerFired(std::uintptr_t id);
 
 private:
+    void Wake();
+    void RunFirst();
+
+    Poster m_poster;
     void* m_window = nullptr; // HWND
     std::uintptr_t m_nextId = 1;
-    std::map<std::uintptr_t, std::function<void()>> m_tasks;
+    std::map<std::uintptr_t, std::function<void()>> m_timed;
+    // Due now, in the order they were given. Each has a wake-up message of
+    // its own in the queue, but those beyond `m_wakes` whose post failed:
+    // a timer tries again, so no task is lost and none overtakes another.
+    std::deque<std::function<void()>> m_due;
+    size_t m_wakes = 0;
+    bool m_retrying = false;
 };
 
 }

@@ -6,6 +6,9 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <cstddef>
+#include <memory>
+
 namespace native {
 
 namespace {
@@ -22,8 +25,9 @@ std::wstring UserName()
     if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
         DWORD size = 0;
         GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-        std::wstring buffer(size / sizeof(wchar_t) + 1, L'\0');
-        auto* user = reinterpret_cast<TOKEN_USER*>(buffer.data());
+        // New memory, aligned for the structure and the SID after it.
+        std::unique_ptr<std::byte[]> buffer(new std::byte[size ? size : 1]);
+        auto* user = reinterpret_cast<TOKEN_USER*>(buffer.get());
         LPWSTR sid = nullptr;
         if (size && GetTokenInformation(token, TokenUser, user, size, &size) && ConvertSidToStringSidW(user->User.Sid, &sid)) {
             name = sid;

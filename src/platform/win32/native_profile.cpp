@@ -176,7 +176,8 @@ std::vector<std::string> FilesIn(const std::string& folder)
         return names;
     do {
         if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-            names.push_back(Utf8Of(found.cFileName));
+            if (std::optional<std::string> name = Utf8Of(found.cFileName))
+                names.push_back(std::move(*name));
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;

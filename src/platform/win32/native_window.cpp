@@ -5,6 +5,7 @@
 
 #include "platform/win32/native_window.h"
 
+#include "platform/win32/event_loop_win32.h"
 #include "platform/win32/utf16.h"
 
 #ifndef NOMINMAX
@@ -16,8 +17,8 @@
 // The layer's name for it, not Win32's macro.
 #undef MessageBox
 
+#include <algorithm>
 #include <cstring>
-#include <deque>
 
 namespace native {
 
@@ -27,8 +28,6 @@ constexpr wchar_t kTagProperty[] = L"Linkweir.Tag";
 constexpr wchar_t kDialogProperty[] = L"Linkweir.Dialog";
 constexpr wchar_t kDialogClass[] = L"LinkweirDialog";
 constexpr wchar_t kFrameClass[] = L"LinkweirFrame";
-constexpr wchar_t kTaskClass[] = L"LinkweirPostedTasks";
-constexpr UINT kRunTask = WM_APP + 1;
 // WM_COPYDATA's dwData for a show request, "LWSR".
 constexpr ULONG_PTR kShowRequestData = 0x4C575352;
 
@@ -163,22 +162,11 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-std::deque<std::function<void()>>& Tasks()
+// The toolkit's posted tasks; made with the first, and kept.
+win32::MessageLoopTasks& PostedTasks()
 {
-    static std::deque<std::function<void()>> tasks;
-    return tasks;
-}
-
-LRESULT CALLBACK TaskProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message != kRunTask)
-        return DefWindowProcW(window, message, wParam, lParam);
-    if (Tasks().empty())
-        return 0;
-    std::function<void()> task = std::move(Tasks().front());
-    Tasks().pop_front();
-    task();
-    return 0;
+    static auto* tasks = new win32::MessageLoopTasks;
+    return *tasks;
 }
 
 void RegisterClasses()
@@ -210,23 +198,6 @@ void RegisterClasses()
     frameClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     frameClass.lpszClassName = kFrameClass;
     RegisterClassExW(&frameClass);
-
-    WNDCLASSEXW taskClass {};
-    taskClass.cbSize = sizeof(taskClass);
-    taskClass.lpfnWndProc = TaskProc;
-    taskClass.hInstance = module;
-    taskClass.lpszClassName = kTaskClass;
-    RegisterClassExW(&taskClass);
-}
-
-HWND TaskWindow()
-{
-    static HWND window = nullptr;
-    if (!window) {
-        RegisterClasses();
-        window = CreateWindowExW(0, kTaskClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
-    }
-    return window;
 }
 
 // An in-memory extended dialog template, DWORD-aligned as the dialog
@@ -341,7 +312,7 @@ std::wstring Widen(std::string_view bytes)
     return text;
 }
 
-std::string Narrow(std::wstring_view text) { return win32::Utf8Of(text); }
+std::string Narrow(std::wstring_view text) { return win32::Utf8Of(text).value_or(std::string()); }
 
 void SetEvents(Events events) { TheEvents() = std::move(events); }
 
@@ -502,10 +473,61 @@ void SetProgramIconOnLabel(Handle label)
     SendMessageW(Hwnd(label), STM_SETICON, reinterpret_cast<WPARAM>(ProgramIcon(GetSystemMetrics(SM_CXICON))), 0);
 }
 
+namespace {
+
+// The lists that draw nothing until the loop runs again.
+std::vector<HWND>& RedrawHeld()
+{
+    static std::vector<HWND> held;
+    return held;
+}
+
+// A list box redraws itself at every insert, which makes a copy of
+// thousands of lines take minutes: from the first insert on it draws
+// nothing until the loop runs again, and then once.
+void HoldRedrawUntilTheLoop(HWND list)
+{
+    std::vector<HWND>& held = RedrawHeld();
+    if (std::find(held.begin(), held.end(), list) != held.end())
+        return;
+    held.push_back(list);
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    auto redraw = [list] {
+        std::vector<HWND>& held = RedrawHeld();
+        held.erase(std::remove(held.begin(), held.end(), list), held.end());
+        if (!IsWindow(list))
+            return;
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(list, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    };
+    if (!Post(redraw))
+        redraw();
+}
+
+}
+
 void ListInsert(Handle list, int index, const std::wstring& text)
 {
+    HoldRedrawUntilTheLoop(Hwnd(list));
     SendMessageW(Hwnd(list), LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
 }
+
+void ListRebuild(Handle list, const std::vector<std::wstring>& rows)
+{
+    HWND hwnd = Hwnd(list);
+    HoldRedrawUntilTheLoop(hwnd);
+    SendMessageW(hwnd, LB_RESETCONTENT, 0, 0);
+    size_t characters = 0;
+    for (const std::wstring& row : rows)
+        characters += row.size() + 1;
+    SendMessageW(hwnd, LB_INITSTORAGE, static_cast<WPARAM>(rows.size()), static_cast<LPARAM>(characters * sizeof(wchar_t)));
+    // Each at the end: nothing moves.
+    for (size_t row = 0; row < rows.size(); ++row)
+        SendMessageW(hwnd, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(rows[row].c_str()));
+}
+
+int ListTop(Handle list) { return static_cast<int>(SendMessageW(Hwnd(list), LB_GETTOPINDEX, 0, 0)); }
+void ListSetTop(Handle list, int index) { SendMessageW(Hwnd(list), LB_SETTOPINDEX, static_cast<WPARAM>(index), 0); }
 
 void ListDelete(Handle list, int index) { SendMessageW(Hwnd(list), LB_DELETESTRING, static_cast<WPARAM>(index), 0); }
 void ListReset(Handle list) { SendMessageW(Hwnd(list), LB_RESETCONTENT, 0, 0); }
@@ -577,18 +599,7 @@ int RunLoop()
 
 void Quit(int exitCode) { PostQuitMessage(exitCode); }
 
-bool Post(std::function<void()> task)
-{
-    HWND window = TaskWindow();
-    if (!window)
-        return false;
-    Tasks().push_back(std::move(task));
-    if (!PostMessageW(window, kRunTask, 0, 0)) {
-        Tasks().pop_back();
-        return false;
-    }
-    return true;
-}
+bool Post(std::function<void()> task) { return PostedTasks().Post(std::move(task)); }
 
 bool RunModal(Handle dialog, const std::function<void()>& shown, const std::function<bool()>& ended)
 {

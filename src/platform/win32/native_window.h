@@ -109,6 +109,10 @@ void SetProgramIconOnLabel(Handle label);
 
 // List boxes: inserts at `index`, never sorting.
 void ListInsert(Handle list, int index, const std::wstring& text);
+// Makes the list anew with `rows`, in one go, leaving nothing selected.
+void ListRebuild(Handle list, const std::vector<std::wstring>& rows);
+int ListTop(Handle list);
+void ListSetTop(Handle list, int index);
 void ListDelete(Handle list, int index);
 void ListReset(Handle list);
 int ListSelected(Handle list); // -1 for none
@@ -132,8 +136,8 @@ const wchar_t* DialogClassName();
 // manager first, for Tab, Enter, Esc and mnemonics.
 int RunLoop();
 void Quit(int exitCode);
-// Runs `task` from the loop after what waits there already; false when no
-// window to post to can be made.
+// Runs `task` from the loop after what waits there already, also while the
+// thread's queue is full; false when no window to post to can be made.
 bool Post(std::function<void()> task);
 // Shows `dialog` with its owner disabled, calls `shown`, and runs the loop until `ended`
 // says so after a message. False when the loop was told to quit meanwhile

@@ -14,6 +14,46 @@ Widget* Combo(HWND handle) { return ControlWidget(handle, ControlKind::ComboBox)
 
 int ComboCount(const Widget* combo) { return static_cast<int>(combo->comboItems.size()); }
 
+// Inserts the native list takes one by one before a run of them goes into
+// the program's rows alone: a copy of a few lines shows as it comes, one of
+// thousands is drawn once, the system's list made anew from the rows in one
+// go rather than moving its rows at every insert.
+constexpr int kDirectInserts = 256;
+
+// The native list made from the rows again, with the selection and the
+// first row shown as they would be.
+void Catch(Widget* box)
+{
+    if (!box->deferred)
+        return;
+    box->deferred = false;
+    std::vector<std::wstring> rows;
+    rows.reserve(static_cast<size_t>(box->listItems.Count()));
+    for (std::string_view row : box->listItems.Views())
+        rows.push_back(ShownEntry(row));
+    native::ListRebuild(box->window, rows);
+    if (box->deferredSelection >= 0)
+        native::ListSelect(box->window, box->deferredSelection);
+    if (!box->deferredSelected)
+        native::ListSetTop(box->window, box->deferredTop);
+}
+
+// Counts the inserts since the loop last turned; when it turns, the list
+// catches up.
+void CountInsert(HWND list, Widget* box)
+{
+    if (box->insertsSinceLoop++ > 0)
+        return;
+    bool posted = toolkit::Post([list] {
+        if (Widget* again = List(list)) {
+            again->insertsSinceLoop = 0;
+            Catch(again);
+        }
+    });
+    if (!posted)
+        box->insertsSinceLoop = 0; // no loop to wait for: every insert goes in as it comes
+}
+
 // The native box changes its edit field as items come and go or the
 // selection is cleared; the program's item calls keep it as it was.
 class KeptEditField {
@@ -79,7 +119,19 @@ const IndexedStrings* ListItems(HWND list)
 void InsertItem(HWND list, int row, std::string_view bytes)
 {
     if (Widget* box = List(list)) {
-        native::ListInsert(box->window, row, ShownEntry(bytes));
+        CountInsert(list, box);
+        if (!box->deferred && box->insertsSinceLoop > kDirectInserts) {
+            box->deferred = true;
+            box->deferredSelection = native::ListSelected(box->window);
+            box->deferredSelected = false;
+            box->deferredTop = native::ListTop(box->window);
+        }
+        if (box->deferred) {
+            if (box->deferredSelection >= row)
+                ++box->deferredSelection;
+        } else {
+            native::ListInsert(box->window, row, ShownEntry(bytes));
+        }
         box->listItems.Insert(row, bytes);
     } else if (Widget* combo = Combo(list)) {
         {
@@ -93,6 +145,7 @@ void InsertItem(HWND list, int row, std::string_view bytes)
 void RemoveItem(HWND list, int row)
 {
     if (Widget* box = List(list)) {
+        Catch(box);
         native::ListDelete(box->window, row);
         box->listItems.Remove(row);
     } else if (Widget* combo = Combo(list)) {
@@ -107,6 +160,7 @@ void RemoveItem(HWND list, int row)
 void RemoveAllItems(HWND list)
 {
     if (Widget* box = List(list)) {
+        box->deferred = false;
         native::ListReset(box->window);
         box->listItems.Clear();
     } else if (Widget* combo = Combo(list)) {
@@ -121,7 +175,7 @@ void RemoveAllItems(HWND list)
 int SelectedItem(HWND list)
 {
     if (Widget* box = List(list))
-        return native::ListSelected(box->window);
+        return box->deferred ? box->deferredSelection : native::ListSelected(box->window);
     if (Widget* combo = Combo(list))
         return native::ComboSelected(combo->window);
     return -1;
@@ -130,7 +184,12 @@ int SelectedItem(HWND list)
 void SelectItem(HWND list, int row)
 {
     if (Widget* box = List(list)) {
-        native::ListSelect(box->window, row);
+        if (box->deferred) {
+            box->deferredSelection = row;
+            box->deferredSelected = true;
+        } else {
+            native::ListSelect(box->window, row);
+        }
     } else if (Widget* combo = Combo(list)) {
         KeptEditField kept(combo);
         native::ComboSelect(combo->window, row);

@@ -67,8 +67,11 @@ void EndModal(HWND dialog, int result)
 void PostQuitMessage(int exitCode)
 {
     // Like a posted WM_QUIT: the loop ends once what waits before it is done.
-    toolkit::Post([exitCode] {
+    // With nowhere to post to, it ends at once rather than never.
+    bool posted = toolkit::Post([exitCode] {
         if (g_loopRunning)
             native::Quit(exitCode);
     });
+    if (!posted && g_loopRunning)
+        native::Quit(exitCode);
 }

@@ -33,6 +33,15 @@ struct Widget {
     native::Handle window = 0;
     ByteText text;
     IndexedStrings listItems;             // list boxes
+    // List boxes: a long run of inserts with no turn of the loop between (a
+    // copy of thousands of lines) goes into `listItems` alone; the native
+    // list is made anew from them when the loop turns, and whenever it is
+    // asked for its selection or changed otherwise before then.
+    int insertsSinceLoop = 0;
+    bool deferred = false;
+    int deferredSelection = -1;     // the selection meanwhile
+    bool deferredSelected = false;  // it was set meanwhile
+    int deferredTop = 0;            // the first row shown before
     std::vector<std::string> comboItems;  // combo boxes
     HWND pendingFocus = 0;                // dialogs: given when shown
     bool modalEnded = false;

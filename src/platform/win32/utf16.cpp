@@ -19,16 +19,19 @@ std::optional<std::wstring> Utf16Of(std::string_view utf8)
     return wide;
 }
 
-std::string Utf8Of(std::wstring_view utf16)
+std::optional<std::string> Utf8Of(std::wstring_view utf16)
 {
-    if (utf16.empty() || utf16.size() > 0x7FFFFFFF)
+    if (utf16.empty())
         return std::string();
+    if (utf16.size() > 0x7FFFFFFF)
+        return std::nullopt;
     int size = static_cast<int>(utf16.size());
     int length = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, nullptr, 0, nullptr, nullptr);
     if (length <= 0)
-        return std::string();
+        return std::nullopt;
     std::string bytes(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, bytes.data(), length, nullptr, nullptr);
+    if (WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, bytes.data(), length, nullptr, nullptr) != length)
+        return std::nullopt;
     return bytes;
 }
 

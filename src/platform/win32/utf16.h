@@ -13,7 +13,8 @@ namespace win32 {
 // `utf8` as UTF-16; none when it is not valid UTF-8 (a name the system
 // could not be given as it stands).
 std::optional<std::wstring> Utf16Of(std::string_view utf8);
-// `utf16` as UTF-8; a lone surrogate becomes U+FFFD.
-std::string Utf8Of(std::wstring_view utf16);
+// `utf16` as UTF-8, a lone surrogate as U+FFFD; none when the system
+// cannot turn it (too long for its calls, say).
+std::optional<std::string> Utf8Of(std::wstring_view utf16);
 
 }
