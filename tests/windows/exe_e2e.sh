@@ -343,6 +343,8 @@ ABigCopyFillsTheListAndSaysSo)
     wait_for bash -c "$(declare -f box_of windows_of); ! box_of $exe_pid >/dev/null" || fail "the box did not go"
     [ "$(list_count)" = 32767 ] || fail "the list holds $(list_count) entries"
     record_there || fail "the full list has no record"
+    # Wine keeps what it read of a copy; the next test starts from nothing.
+    wine "$probe" empty || fail "the clipboard could not be emptied"
     ;;
 
 TheFileChooserOpens)

@@ -77,6 +77,8 @@ entry_value() { wine reg query "$uninstall_key" /v "$1" 2>/dev/null | tr -d '\r'
 
 # Starts the program installed in $1 (a Linux path); `program` is its id.
 start_installed() {
+    # An earlier test's copy, which Wine may still hold, is not this one's.
+    wine "$probe" empty || fail "the clipboard could not be emptied"
     wine "$1/linkweir.exe" >>"$work/program.log" 2>&1 &
     program=$!
     started+=("$program")

@@ -3,6 +3,8 @@
 //       the top-level window captioned CAPTION, as a click would (BM_CLICK,
 //       posted so this does not wait for what the click opens);
 //   windows_probe clipboard  writes the clipboard's Unicode text as UTF-8;
+//   windows_probe empty  empties the clipboard, as a program that copies
+//       nothing would, so that what an earlier test copied is not there;
 //   windows_probe list CAPTION  writes the lines of the list box in the
 //       top-level window captioned CAPTION that has no owner (a main window);
 //   windows_probe count CAPTION  writes how many lines that list box holds;
@@ -236,6 +238,15 @@ int PrintClipboard()
     return result;
 }
 
+int EmptyTheClipboard()
+{
+    if (!OpenClipboard(nullptr))
+        return 1;
+    int result = EmptyClipboard() ? 0 : 1;
+    CloseClipboard();
+    return result;
+}
+
 }
 
 int wmain(int argc, wchar_t** argv)
@@ -254,5 +265,7 @@ int wmain(int argc, wchar_t** argv)
         return PrintVersion(argv[2]);
     if (argc == 2 && std::wcscmp(argv[1], L"clipboard") == 0)
         return PrintClipboard();
+    if (argc == 2 && std::wcscmp(argv[1], L"empty") == 0)
+        return EmptyTheClipboard();
     return 2;
 }
