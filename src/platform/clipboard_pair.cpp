@@ -73,6 +73,8 @@ private:
                 return; // of an ownership never reported: nobody waits for it
             contents.ownership = found->second;
             pair.FillPassedOn(contents);
+            if (contents.text)
+                pair.m_lastRead = contents;
             std::optional<Contents> read;
             if (pair.m_fetching == index)
                 read = contents;
@@ -157,8 +159,17 @@ private:
         m_passedOn.erase(passed);
     }
 
+    // A change by the compositor's bridge on one side passes on a copy
+    // made on the other, which that side tells of itself: it is not told
+    // again. The other way the compositor is no program the side can name
+    // (Wayland names none): a change there of unknown owner that follows the
+    // other side's copy, with nothing between, is that copy passed on, and
+    // offers its text when its own cannot be had (the owner served its one
+    // transfer to the reading here).
     void Tell(size_t side, Change ours, const std::optional<Contents>& readMeanwhile = std::nullopt)
     {
+        if (ours.ownerIsBridge)
+            return;
         Change change = ours;
         // Owners of the two sides are two programs however alike their
         // numbers.
@@ -166,15 +177,22 @@ private:
             ours.owner = ours.owner * 2 + side;
         if (change.ownership != kNoOwner) {
             ours.ownership = Ours(side, change.ownership);
+            std::optional<Contents> passedOn = readMeanwhile;
+            if (!passedOn && change.owner == 0 && m_lastRead && m_lastRead->ownership == m_lastTold && m_lastToldSide != side)
+                passedOn = m_lastRead;
             m_lastSide = side;
-            if (readMeanwhile && readMeanwhile->text) {
+            if (passedOn && passedOn->text) {
                 ours.ownerIsManager = true;
-                m_passedOn[ours.ownership] = *readMeanwhile;
+                m_passedOn[ours.ownership] = *passedOn;
                 while (m_passedOn.size() > 8)
                     m_passedOn.erase(m_passedOn.begin());
             }
+            m_lastTold = ours.ownership;
+            m_lastToldSide = side;
         } else if (side != m_lastSide) {
             return; // the other side holds what was copied last
+        } else {
+            m_lastTold = kNoOwner;
         }
         m_listener->Changed(ours);
     }
@@ -187,7 +205,10 @@ private:
     size_t m_lastSide = 0;
     std::optional<size_t> m_fetching; // the side whose copy is being read
     std::deque<std::pair<size_t, Change>> m_held;
-    std::map<Ownership, Contents> m_passedOn; // by the ownership held back
+    std::map<Ownership, Contents> m_passedOn; // by the ownership held back, or passed on
+    std::optional<Contents> m_lastRead;       // the last copy read with its text
+    Ownership m_lastTold = kNoOwner;          // the last change told
+    size_t m_lastToldSide = 0;
 };
 
 }

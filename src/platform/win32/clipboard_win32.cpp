@@ -139,6 +139,10 @@ public:
         }
     }
 
+    // A copy stays on the clipboard when its owner quits, and no manager
+    // takes one over: another program's copy of the same text is a copy.
+    Knowledge Knows() const override { return { false }; }
+
     Ownership Start(Listener& listener) override
     {
         m_listener = &listener;
