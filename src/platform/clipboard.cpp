@@ -174,6 +174,7 @@ public:
         if (waiting == m_queue.end() || waiting->change.ownership != contents.ownership)
             return LateAnswer(std::move(contents));
         bool unserved = contents.ownerLeft && contents.offersText && !contents.text && !contents.secret;
+        waiting->secretUnread = contents.secret && !contents.text;
         waiting->contents = Screen(std::move(contents));
         if (unserved) {
             // Its one transfer went to someone else, most likely a manager
@@ -202,6 +203,8 @@ private:
         bool overtook = false; // came while another ownership was being read
         bool standIn = false;  // its owner left unread: waits for a newer change to stand for it
         bool late = false;     // an overtaken ownership's text, answered after the change that overtook it
+        bool secretUnread = false; // a secret whose text could not be had
+        bool takesOverSecret = false; // overtook a secret at once
     };
 
     // An ownership overtaken while its text was asked for, whose owner may
@@ -309,6 +312,7 @@ private:
         while (!m_queue.empty() && m_queue.front().contents && !m_queue.front().standIn) {
             Pending next = std::move(m_queue.front());
             m_queue.pop_front();
+            TakenOverSecret(next);
             if (next.untimed) {
                 m_previousAt.reset();
                 m_emptiedAt.reset();
@@ -328,6 +332,25 @@ private:
             }
             PassOn(std::move(*next.contents));
         }
+    }
+
+    // A secret whose text could not be had (taken over before it could be
+    // read) is recognised by what follows at once from another program:
+    // that is the secret taken over without its mark.
+    void TakenOverSecret(Pending& next)
+    {
+        if (next.secretUnread) {
+            m_unreadSecret = next.change;
+            return;
+        }
+        std::optional<Change> secret = std::exchange(m_unreadSecret, std::nullopt);
+        if (next.takesOverSecret)
+            secret = next.change;
+        if (!secret || !next.contents->text || next.change.ownership == kNoOwner || next.change.at - secret->at >= kAtOnce
+            || (next.change.owner != 0 && next.change.owner == secret->owner))
+            return;
+        next.contents->secret = true;
+        *next.contents = Screen(std::move(*next.contents));
     }
 
     // The rules by which a change is no new copy.
@@ -364,10 +387,18 @@ private:
     void LateAnswer(Contents contents)
     {
         auto found = m_overtaken.find(contents.ownership);
-        if (found == m_overtaken.end() || !contents.text)
+        if (found == m_overtaken.end() || (!contents.text && !contents.secret))
             return;
         Overtaken overtaken = std::move(found->second);
         m_overtaken.erase(found);
+        if (contents.secret && !contents.text) {
+            // Whatever overtook it at once offers that secret.
+            for (Pending& pending : m_queue) {
+                if (pending.change.ownership == overtaken.by && pending.change.at - overtaken.change.at < kAtOnce)
+                    pending.takesOverSecret = true;
+            }
+            return;
+        }
         contents = Screen(std::move(contents));
         if (!contents.text)
             return;
@@ -474,6 +505,7 @@ private:
     std::uint64_t m_leftOwner = 0;       // the owner before the clipboard emptied
     std::unordered_set<std::uint64_t> m_managers; // programs seen taking over or putting back
     std::map<Ownership, Overtaken> m_overtaken;
+    std::optional<Change> m_unreadSecret; // delivered last, a secret not read
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

@@ -1,5 +1,5 @@
 // The main window beside the clipboard managers users run: each copy is
-// caught once, whatever the manager does with it.
+// caught once, whatever the manager does with it, and a secret never.
 
 #include "e2e/e2e_support.h"
 #include "support/fixtures.h"
@@ -25,6 +25,10 @@ bool ListReaches(CMainDlg& window, int count)
 struct Manager {
     const char* name;
     std::vector<std::string> command;
+    // Takes each copy over within a few milliseconds: before this program,
+    // in the same process as the test, can ask a secret's owner for its
+    // mark.
+    bool outrunsTheMark = false;
 };
 
 class BesideAManager : public ::testing::TestWithParam<Manager> { };
@@ -70,6 +74,28 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     // The same text copied again is a copy.
     e2e::CopyText(site + "2\n");
     copied(site + "2");
+    // Copies that serve one transfer, which a manager reading every copy
+    // may take: the manager then has the text.
+    for (int i = 0; i < 5; ++i) {
+        std::string address = site + "once" + std::to_string(i);
+        auto copier = e2e::CopyOnce(address + "\n");
+        copied(address);
+    }
+    // The same text from another program as soon after as a person could.
+    e2e::CopyText(site + "twice\n");
+    ProcessEvents(150);
+    e2e::CopyText(site + "twice\n");
+    expected.push_back(site + "twice");
+    copied(site + "twice");
+    // A password manager's secret, taken over, kept or put back by the
+    // manager without the mark when the password manager quits.
+    if (!GetParam().outrunsTheMark) {
+        auto secret = e2e::OwnClipboard({ "--secret", "https://x.example/?k=Secret1\n" });
+        ProcessEvents(500);
+    }
+    ProcessEvents(1500);
+    e2e::CopyText(site + "last\n");
+    copied(site + "last");
     ProcessEvents(1000);
     std::sort(expected.begin(), expected.end());
     EXPECT_THAT(ListEntries(*window), ElementsAreArray(expected));
@@ -78,7 +104,7 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, BesideAManager,
-    ::testing::Values(Manager { "xclipboard", { "xclipboard" } }, Manager { "parcellite", { "parcellite", "-n" } },
+    ::testing::Values(Manager { "xclipboard", { "xclipboard" }, true }, Manager { "parcellite", { "parcellite", "-n" } },
         Manager { "clipit", { "clipit", "-n" } }, Manager { "xfce4_clipman", { "xfce4-clipman" } },
         Manager { "copyq", { "copyq" } }),
     [](const ::testing::TestParamInfo<Manager>& info) { return std::string(info.param.name); });

@@ -285,9 +285,15 @@ private:
                     m_transfer->BelongsTo(m_current);
             } else if (m_current == kNoOwner || m_transfer->HasText()) {
                 EndWithWhatCame(m_current == kNoOwner);
-            } else if (m_transfer->AskingForTextBefore(event.full_sequence)) {
-                // The owner had the request for its text before it lost the
-                // clipboard, and may still send it.
+            } else if (m_transfer->KnownSecret()) {
+                // Told before the change, which may be a manager taking the
+                // secret over without its mark.
+                m_transfer->GiveUp();
+                Finish();
+            } else if (m_transfer->AskedBefore(event.full_sequence)) {
+                // The owner had the request before it lost the clipboard,
+                // and may still answer it: with its text, or with targets
+                // that mark a secret.
                 m_transfer->StopAsking();
                 KeepLate(std::exchange(m_transfer, nullptr));
             } else {
@@ -388,7 +394,7 @@ private:
                 continue;
             Contents contents = (*late)->Result([this](xcb_atom_t target) { return NameOf(target); });
             m_late.erase(late);
-            if (contents.text)
+            if (contents.text || contents.secret)
                 Tell(std::move(contents));
             return;
         }

@@ -42,7 +42,7 @@ X11Transfer::Step X11Transfer::AskForTargets()
     m_targetsPart = Part::Waiting;
     xcb_void_cookie_t cookie = xcb_convert_selection(m_connection, m_targetsWindow, m_atoms.clipboard, m_atoms.targets,
         m_atoms.targetsProperty, XCB_CURRENT_TIME);
-    m_firstRequest = cookie.sequence;
+    m_firstRequest = m_lastRequest = cookie.sequence;
     return Step::Progressed;
 }
 
@@ -51,7 +51,7 @@ X11Transfer::Step X11Transfer::AskForText(xcb_atom_t target)
     m_textTarget = target;
     m_tried.push_back(target);
     m_textPart = Part::Waiting;
-    m_textRequest
+    m_lastRequest
         = xcb_convert_selection(m_connection, m_textWindow, m_atoms.clipboard, target, m_atoms.textProperty, XCB_CURRENT_TIME)
               .sequence;
     return Step::Progressed;
@@ -189,8 +189,9 @@ X11Transfer::Step X11Transfer::Next()
         return Step::Done;
     if (m_hintPart == Part::NotAsked && Offered(m_atoms.secretHint)) {
         m_hintPart = Part::Waiting;
-        xcb_convert_selection(m_connection, m_targetsWindow, m_atoms.clipboard, m_atoms.secretHint, m_atoms.targetsProperty,
-            XCB_CURRENT_TIME);
+        m_lastRequest = xcb_convert_selection(m_connection, m_targetsWindow, m_atoms.clipboard, m_atoms.secretHint,
+            m_atoms.targetsProperty, XCB_CURRENT_TIME)
+                            .sequence;
         xcb_flush(m_connection);
         return Step::Progressed;
     }
@@ -243,7 +244,9 @@ Contents X11Transfer::Result(const std::function<std::string(xcb_atom_t)>& nameO
         || std::any_of(m_targets.begin(), m_targets.end(), [&](xcb_atom_t target) { return FormatOf(target) != nullptr; });
     contents.offersImage
         = std::any_of(m_targets.begin(), m_targets.end(), [&](xcb_atom_t target) { return IsImageFormat(nameOf(target)); });
-    contents.secret = m_secret;
+    // A copy whose owner lost the clipboard before its hint could be asked
+    // for: offering one is a password manager's mark.
+    contents.secret = m_secret || (m_stopped && m_hintPart != Part::Had && Offered(m_atoms.secretHint));
     contents.ownerLeft = m_ownerLeft && !contents.text;
     return contents;
 }

@@ -60,12 +60,11 @@ public:
     // transfer is Waiting.
     Step Handle(const xcb_generic_event_t& event);
     bool HasText() const { return m_textPart == Part::Had; }
-    // Whether the text was being asked for by a request the server handled
+    // The hint has come and says the copy is a secret.
+    bool KnownSecret() const { return m_hintPart == Part::Had && m_secret; }
+    // Whether the request waiting for its answer is one the server handled
     // up to `sequence`: the owner then had it before a change made there.
-    bool AskingForTextBefore(uint32_t sequence) const
-    {
-        return m_textPart == Part::Waiting && int32_t(sequence - m_textRequest) >= 0;
-    }
+    bool AskedBefore(uint32_t sequence) const { return int32_t(sequence - m_lastRequest) >= 0; }
     // The owner lost the clipboard: only the answer to the request it has
     // is waited for, no other is made.
     void StopAsking() { m_stopped = true; }
@@ -95,7 +94,7 @@ private:
     xcb_window_t m_targetsWindow;
     xcb_window_t m_textWindow;
     uint32_t m_firstRequest = 0;
-    uint32_t m_textRequest = 0;
+    uint32_t m_lastRequest = 0;
     bool m_stopped = false;
     bool m_ownerLeft = false;
 
