@@ -10,6 +10,9 @@
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -391,6 +394,30 @@ TEST_F(ClipboardRules, ATextThatCannotBeHadTakenOverAtOnceSaysSoOnce)
     SetMessageBoxAnswerer(nullptr);
     EXPECT_THAT(boxes, ElementsAre("GetData Failed", "GetData Failed"));
     EXPECT_THAT(Entries(), IsEmpty());
+}
+
+}
+
+namespace {
+
+// The box is as wide as its caption needs, with room for the window
+// manager's buttons beside it: "Timer" is not cut to "T…r".
+TEST_F(ClipboardRules, TheGetDataFailedBoxHasRoomForItsCaption)
+{
+    int width = 0, titleWidth = 0;
+    QString title;
+    RealBoxAnswerer answerer([&](QMessageBox& box) {
+        title = box.windowTitle();
+        width = box.width();
+        titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title);
+        box.done(QMessageBox::Ok);
+    });
+    Copy refusing = Text("http://refused.example/");
+    refusing.refuses = true;
+    Script().Take(refusing, 0ms);
+    Settle();
+    ASSERT_EQ(title.toStdString(), "Timer");
+    EXPECT_GE(width, titleWidth + 100);
 }
 
 }

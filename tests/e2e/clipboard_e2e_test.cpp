@@ -17,6 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+
+#include <pwd.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include "support/xcb_selection.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -365,4 +372,39 @@ TEST(ClipboardEndToEnd, ABigTextFromAnOwnerThatStaysComesWhole)
     ASSERT_TRUE(ListReaches(*window, 1));
     EXPECT_THAT(ListEntries(*window), ElementsAre("https://big.example/"));
     EXPECT_THAT(boxes.Texts(), IsEmpty());
+}
+
+// With DISPLAY set and no session bus named, the D-Bus libraries Qt uses
+// would start a bus of their own on the display (dbus-launch, which leaves
+// its address on the X server under this selection) that outlives the
+// program.
+TEST(ClipboardEndToEnd, AStartLeavesNoSessionBusBehind)
+{
+    SKIP_WITHOUT_X_SERVER();
+    std::string machine;
+    for (const char* path : { "/etc/machine-id", "/var/lib/dbus/machine-id" }) {
+        if (std::ifstream(path) >> machine)
+            break;
+    }
+    ASSERT_FALSE(machine.empty()) << "no machine id";
+    std::string selection = std::string("_DBUS_SESSION_BUS_SELECTION_") + getpwuid(getuid())->pw_name + "_" + machine;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    auto busOwner = [&] {
+        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(connection,
+            xcb_get_selection_owner(connection, InternAtom(connection, selection.c_str())), nullptr);
+        xcb_window_t owner = reply ? reply->owner : XCB_NONE;
+        std::free(reply);
+        return owner;
+    };
+    ASSERT_EQ(busOwner(), XCB_NONE) << "a bus was started on this display before";
+    {
+        e2e::TempDir root;
+        e2e::Program program(root.Path(), { { "DBUS_SESSION_BUS_ADDRESS", "" } });
+        ASSERT_FALSE(program.WaitForWindow().empty()) << program.Output();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_EQ(program.Output(), "");
+    }
+    EXPECT_EQ(busOwner(), XCB_NONE) << "the program started a session bus";
+    xcb_disconnect(connection);
 }

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -117,6 +119,22 @@ private:
 
 }
 
+// Without a session bus named, the D-Bus libraries Qt and its themes use
+// start one of their own on the X display (dbus-launch and a dbus-daemon),
+// which outlive the program. The user's bus at its usual place is named
+// instead; where there is none, no bus is used.
+static void AvoidBusAutolaunch()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat status {};
+    if (!runtime.isEmpty() && stat((runtime + "/bus").constData(), &status) == 0 && S_ISSOCK(status.st_mode))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/bus");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
 int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv)
 {
     SetProgramName(argc > 0 ? argv[0] : nullptr);
@@ -136,6 +154,8 @@ int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char
         // again. The clipboard is watched apart from the window's platform.
         qputenv("QT_QPA_PLATFORM", display && *display ? "xcb" : "wayland");
     }
+
+    AvoidBusAutolaunch();
 
     g_starting = true;
     QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
