@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -56,6 +57,31 @@ static void StartupMessageHandler(QtMsgType type, const QMessageLogContext& cont
         return;
     }
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+// Once running, Qt says the display is gone (the X server or the Wayland
+// compositor died) in a line or two of its own, then ends the program: the
+// program says so in its one line instead.
+static QtMessageHandler g_qtHandler = nullptr;
+
+static void RunningMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("connection broke"))) {
+        static bool said = false;
+        if (!std::exchange(said, true)) {
+            Complain("the display went away (%s): %s", qPrintable(ChosenPlatform()),
+                qPrintable(message.section(u'.', 0, 0).simplified()));
+        }
+        if (type == QtFatalMsg) {
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        return;
+    }
+    if (g_qtHandler)
+        g_qtHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
 namespace {
@@ -161,6 +187,7 @@ int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char
     QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
     QApplication application(argc, argv);
     qInstallMessageHandler(previous);
+    g_qtHandler = qInstallMessageHandler(RunningMessageHandler);
     g_starting = false;
     application.setQuitOnLastWindowClosed(false);
     // Every window shows the program's icon from its first appearance; the
