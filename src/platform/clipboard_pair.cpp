@@ -163,9 +163,9 @@ private:
     // made on the other, which that side tells of itself: it is not told
     // again. The other way the compositor is no program the side can name
     // (Wayland names none): a change there of unknown owner that follows the
-    // other side's copy, with nothing between, is that copy passed on, and
-    // offers its text when its own cannot be had (the owner served its one
-    // transfer to the reading here).
+    // other side's copy, with nothing between but that copy's owner leaving,
+    // is that copy passed on, and offers its text when its own cannot be had
+    // (the owner served its one transfer to the reading here).
     void Tell(size_t side, Change ours, const std::optional<Contents>& readMeanwhile = std::nullopt)
     {
         if (ours.ownerIsBridge)
@@ -191,8 +191,6 @@ private:
             m_lastToldSide = side;
         } else if (side != m_lastSide) {
             return; // the other side holds what was copied last
-        } else {
-            m_lastTold = kNoOwner;
         }
         m_listener->Changed(ours);
     }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <pwd.h>
@@ -377,7 +378,7 @@ TEST(ClipboardEndToEnd, ABigTextFromAnOwnerThatStaysComesWhole)
 // With DISPLAY set and no session bus named, the D-Bus libraries Qt uses
 // would start a bus of their own on the display (dbus-launch, which leaves
 // its address on the X server under this selection) that outlives the
-// program.
+// program. On an X server of its own, where nothing else started one.
 TEST(ClipboardEndToEnd, AStartLeavesNoSessionBusBehind)
 {
     SKIP_WITHOUT_X_SERVER();
@@ -387,9 +388,27 @@ TEST(ClipboardEndToEnd, AStartLeavesNoSessionBusBehind)
             break;
     }
     ASSERT_FALSE(machine.empty()) << "no machine id";
+    e2e::Process server({ "Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp" });
+    std::string display;
+    ASSERT_TRUE(WaitUntil([&] {
+        // The number has a line of its own among the server's complaints.
+        std::istringstream lines(server.Output());
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && lines.good() && line.find_first_not_of("0123456789") == std::string::npos) {
+                display = ":" + line;
+                return true;
+            }
+        }
+        return false;
+    })) << "Xvfb gave no display: " << server.Output();
+    xcb_connection_t* connection = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        if (connection)
+            xcb_disconnect(connection);
+        connection = xcb_connect(display.c_str(), nullptr);
+        return xcb_connection_has_error(connection) == 0;
+    })) << "Xvfb on " << display << " did not answer";
     std::string selection = std::string("_DBUS_SESSION_BUS_SELECTION_") + getpwuid(getuid())->pw_name + "_" + machine;
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    ASSERT_EQ(xcb_connection_has_error(connection), 0);
     auto busOwner = [&] {
         xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(connection,
             xcb_get_selection_owner(connection, InternAtom(connection, selection.c_str())), nullptr);
@@ -397,12 +416,12 @@ TEST(ClipboardEndToEnd, AStartLeavesNoSessionBusBehind)
         std::free(reply);
         return owner;
     };
-    ASSERT_EQ(busOwner(), XCB_NONE) << "a bus was started on this display before";
     {
         e2e::TempDir root;
-        e2e::Program program(root.Path(), { { "DBUS_SESSION_BUS_ADDRESS", "" } });
-        ASSERT_FALSE(program.WaitForWindow().empty()) << program.Output();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        e2e::Program program(root.Path(), { { "DBUS_SESSION_BUS_ADDRESS", "" }, { "DISPLAY", display } });
+        ASSERT_TRUE(WaitUntil([&] { return program.Output().empty() && program.Running(); }));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_TRUE(program.Running()) << program.Output();
         EXPECT_EQ(program.Output(), "");
     }
     EXPECT_EQ(busOwner(), XCB_NONE) << "the program started a session bus";
