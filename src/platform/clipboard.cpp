@@ -44,6 +44,11 @@ constexpr std::chrono::milliseconds kAtOnce { 50 };
 // second. The same time is given to a manager that took an owner's one
 // transfer before this program could have it, to offer the text itself.
 constexpr std::chrono::milliseconds kPutBackTime { 1000 };
+// How long a copy whose one transfer went to another program waits for a
+// manager to offer it when nothing at all changes meanwhile, on this
+// program's clock: long enough for a manager on a busy machine, whose offer
+// is then judged on the system's clock.
+constexpr std::chrono::milliseconds kStandInWait { 5000 };
 // The texts a manager may put back: those of the last few copies.
 constexpr size_t kRecentTexts = 16;
 // The secrets recognised again when a manager offers them without their
@@ -156,8 +161,10 @@ public:
         Pending pending { change, std::nullopt };
         // The clipboard going empty overtakes nothing: what is being read
         // still comes, from an owner that served it and left.
-        if (change.ownership != kNoOwner)
+        if (change.ownership != kNoOwner) {
+            MeetStandIns(change);
             pending.overtook = DropOvertaken(&change);
+        }
         if (change.ownership == kNoOwner)
             pending.contents = Contents {};
         else if (m_head)
@@ -179,10 +186,11 @@ public:
         if (unserved) {
             // Its one transfer went to someone else, most likely a manager
             // that offers the text itself in a moment: that offer stands
-            // for this copy. Said to be lost only when nothing comes.
+            // for this copy. Said to be lost when something else comes
+            // instead, or nothing at all.
             waiting->standIn = true;
             Ownership ownership = waiting->change.ownership;
-            m_loop->Later(kPutBackTime, [this, ownership, alive = std::weak_ptr<int>(m_alive)] {
+            m_loop->Later(kStandInWait, [this, ownership, alive = std::weak_ptr<int>(m_alive)] {
                 if (alive.expired())
                     return;
                 for (Pending& pending : m_queue) {
@@ -378,6 +386,25 @@ private:
             }
             return true;
         }) > 0;
+    }
+
+    // A copy whose one transfer went to another program is stood for by
+    // the next program to take the clipboard, when that one is a manager
+    // offering it: one seen as a manager before, or another program than
+    // the copy's within the put-back time on the system's clock, however
+    // late this program hears of either. Any other change comes after that
+    // copy, which is then said to be lost.
+    void MeetStandIns(const Change& change)
+    {
+        for (Pending& pending : m_queue) {
+            if (!pending.standIn)
+                continue;
+            bool otherProgram = change.owner == 0 || change.owner != pending.change.owner;
+            bool known = change.ownerIsManager || (change.owner != 0 && m_managers.contains(change.owner));
+            bool soon = change.at - pending.change.at <= kPutBackTime;
+            if (!otherProgram || (!known && !soon))
+                pending.standIn = false;
+        }
     }
 
     // The text of an ownership that was overtaken, which its owner had been

@@ -302,6 +302,46 @@ TEST_F(ClipboardRules, ASecretStaysSecretThroughManagers)
     EXPECT_THAT(boxes.Texts(), IsEmpty());
 }
 
+// A one-transfer copy whose transfer a manager had: the manager's offer is
+// that copy when it comes soon after on the system's clock, however late
+// the program hears of it; anything else after it leaves the copy lost,
+// said once, as is nothing coming at all.
+TEST_F(ClipboardRules, AOneTransferCopyAManagerHadIsTheManagersOfferHoweverLateThatIsHeard)
+{
+    MessageBoxRecorder boxes;
+    Script().Take(ServedElsewhere(Text(a, 1)), 0ms);
+    Settle();
+    // The program is busy: it hears of the manager's offer well after its
+    // own clock says the put-back time is over.
+    ProcessEvents(1500);
+    Script().Empty(1ms);
+    Script().Take(Text(a, 9), 800ms); // parcellite puts it back
+    Settle();
+    EXPECT_THAT(Entries(), ElementsAre(a));
+    EXPECT_THAT(boxes.Texts(), IsEmpty());
+
+    // Another program's copy, long after: the one-transfer copy was lost.
+    Window().m_listUrls.ResetContent();
+    Script().Take(ServedElsewhere(Text(a, 2)), 10s);
+    Settle();
+    Script().Empty(10001ms);
+    Script().Take(Text(b, 3), 14s);
+    Settle();
+    EXPECT_THAT(Entries(), ElementsAre(b));
+    EXPECT_THAT(boxes.Texts(), ElementsAre("GetData Failed"));
+
+    // Nothing comes at all: said once, in the end.
+    Window().m_listUrls.ResetContent();
+    Script().Take(ServedElsewhere(Text(a, 4)), 20s);
+    Settle();
+    Script().Empty(20001ms);
+    EXPECT_TRUE(WaitUntil([&] {
+        ProcessEvents(20);
+        return boxes.Texts().size() == 2;
+    }, 20s)) << "no box said that the copy could not be had";
+    EXPECT_THAT(Entries(), IsEmpty());
+}
+
 TEST_F(ClipboardRules, OfABurstTheLastIsCaughtEachOwnerAskedOnce)
 {
     std::vector<clipboard::Ownership> burst;
