@@ -16,9 +16,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <thread>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -105,7 +104,7 @@ TEST(ClipboardEndToEnd, EachFormOfTextArrivesAsTheProgramsBytes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
         auto owner = e2e::OwnClipboard({ "--target", c.form, c.offered });
-        ASSERT_TRUE(ListReaches(*window, ++count));
+        ASSERT_TRUE(ListReaches(*window, ++count)) << owner->Output();
         EXPECT_THAT(ListEntries(*window), Contains(c.entry));
     }
     EXPECT_EQ(window->m_listUrls.GetCount(), count);
@@ -348,7 +347,7 @@ TEST(ClipboardEndToEnd, OfABurstOfOwnershipsTheLastIsCaught)
         if (once)
             arguments.insert(arguments.begin(), "--once");
         auto owner = e2e::OwnClipboard(arguments);
-        ASSERT_TRUE(ListReaches(*window, ++count));
+        ASSERT_TRUE(ListReaches(*window, ++count)) << owner->Output();
         ProcessEvents(500);
         EXPECT_EQ(window->m_listUrls.GetCount(), count);
         EXPECT_THAT(ListEntries(*window), Contains(last));
@@ -375,6 +374,21 @@ TEST(ClipboardEndToEnd, ABigTextFromAnOwnerThatStaysComesWhole)
     EXPECT_THAT(boxes.Texts(), IsEmpty());
 }
 
+namespace {
+
+// The program's main window, mapped on `display`, found by its process.
+bool WindowShown(e2e::Program& program, const std::string& display)
+{
+    return WaitUntil([&] {
+        return e2e::Run("DISPLAY=" + display + " xdotool search --all --onlyvisible --pid " + std::to_string(program.Pid())
+                   + " --name '^Linkweir$'")
+                   .exitCode
+            == 0;
+    }, std::chrono::seconds(30));
+}
+
+}
+
 // With DISPLAY set and no session bus named, the D-Bus libraries Qt uses
 // would start a bus of their own on the display (dbus-launch, which leaves
 // its address on the X server under this selection) that outlives the
@@ -388,42 +402,49 @@ TEST(ClipboardEndToEnd, AStartLeavesNoSessionBusBehind)
             break;
     }
     ASSERT_FALSE(machine.empty()) << "no machine id";
-    e2e::Process server({ "Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp" });
-    std::string display;
-    ASSERT_TRUE(WaitUntil([&] {
-        // The number has a line of its own among the server's complaints.
-        std::istringstream lines(server.Output());
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty() && lines.good() && line.find_first_not_of("0123456789") == std::string::npos) {
-                display = ":" + line;
-                return true;
-            }
-        }
-        return false;
-    })) << "Xvfb gave no display: " << server.Output();
-    xcb_connection_t* connection = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        if (connection)
-            xcb_disconnect(connection);
-        connection = xcb_connect(display.c_str(), nullptr);
-        return xcb_connection_has_error(connection) == 0;
-    })) << "Xvfb on " << display << " did not answer";
+    e2e::PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << server.Problem();
+    xcb_connection_t* connection = xcb_connect(server.Display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0) << "cannot reach " << server.Display();
     std::string selection = std::string("_DBUS_SESSION_BUS_SELECTION_") + getpwuid(getuid())->pw_name + "_" + machine;
-    auto busOwner = [&] {
-        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(connection,
-            xcb_get_selection_owner(connection, InternAtom(connection, selection.c_str())), nullptr);
-        xcb_window_t owner = reply ? reply->owner : XCB_NONE;
+    xcb_atom_t busAtom = InternAtom(connection, selection.c_str());
+    auto busStarted = [&] {
+        xcb_get_selection_owner_reply_t* reply
+            = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, busAtom), nullptr);
+        bool owned = reply && reply->owner != XCB_NONE;
         std::free(reply);
-        return owner;
+        return owned;
     };
     {
         e2e::TempDir root;
-        e2e::Program program(root.Path(), { { "DBUS_SESSION_BUS_ADDRESS", "" }, { "DISPLAY", display } });
-        ASSERT_TRUE(WaitUntil([&] { return program.Output().empty() && program.Running(); }));
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        e2e::Program program(root.Path(), { { "DBUS_SESSION_BUS_ADDRESS", "" }, { "DISPLAY", server.Display() } });
+        ASSERT_TRUE(WindowShown(program, server.Display())) << "the window never showed: " << program.Output();
+        // Its themes and accessibility reach for the bus as it starts and
+        // just after.
+        EXPECT_FALSE(WaitUntil(busStarted, std::chrono::seconds(3))) << "the program started a session bus";
         EXPECT_TRUE(program.Running()) << program.Output();
         EXPECT_EQ(program.Output(), "");
     }
-    EXPECT_EQ(busOwner(), XCB_NONE) << "the program started a session bus";
+    EXPECT_FALSE(busStarted()) << "the program started a session bus";
     xcb_disconnect(connection);
+}
+
+// The X server going away under the running program: one line of its own,
+// exit status 1, and nothing left where later copies look for a running one.
+TEST(ClipboardEndToEnd, ALostDisplayEndsWithTheProgramsOwnLine)
+{
+    SKIP_WITHOUT_X_SERVER();
+    e2e::PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << server.Problem();
+    e2e::TempDir root;
+    e2e::Program program(root.Path(), { { "DISPLAY", server.Display() } });
+    ASSERT_TRUE(WindowShown(program, server.Display())) << "the window never showed: " << program.Output();
+    std::string socket = e2e::Program::RuntimeDir(root.Path()) + "/linkweir.socket";
+    ASSERT_TRUE(std::filesystem::exists(socket)) << "the running copy does not answer at " << socket;
+    server.End();
+    EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 1) << program.Ending() << "\n" << program.Output();
+    EXPECT_THAT(program.Output(),
+        ::testing::MatchesRegex("linkweir: the display went away \\(\"xcb\" \\(X11, DISPLAY=" + server.Display()
+            + "\\)\\): The X11 connection broke[^\n]*\n"));
+    EXPECT_FALSE(std::filesystem::exists(socket));
 }

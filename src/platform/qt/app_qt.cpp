@@ -6,6 +6,7 @@
 #include "platform/instance.h"
 #include "platform/qt/command_line.h"
 #include "platform/qt/icons.h"
+#include "platform/qt/instance_qt.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,7 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -60,23 +61,25 @@ static void StartupMessageHandler(QtMsgType type, const QMessageLogContext& cont
 }
 
 // Once running, Qt says the display is gone (the X server or the Wayland
-// compositor died) in a line or two of its own, then ends the program: the
-// program says so in its one line instead.
+// compositor died) in a line or two of its own, then ends the program
+// (X11: a fatal message; Wayland: exit(1), whose teardown of its platform
+// can hang). The program says so in its one line instead, and ends there,
+// leaving nothing where later copies look for it; what the window keeps is
+// kept as after any sudden end.
 static QtMessageHandler g_qtHandler = nullptr;
 
 static void RunningMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (message.contains(QLatin1String("connection broke"))) {
-        static bool said = false;
-        if (!std::exchange(said, true)) {
-            Complain("the display went away (%s): %s", qPrintable(ChosenPlatform()),
-                qPrintable(message.section(u'.', 0, 0).simplified()));
-        }
-        if (type == QtFatalMsg) {
-            std::fflush(nullptr);
-            std::_Exit(1);
-        }
-        return;
+        // Qt's Wayland platform says so from its event thread and the main
+        // thread at once: the first to come ends the process.
+        static std::mutex ending;
+        ending.lock();
+        Complain("the display went away (%s): %s", qPrintable(ChosenPlatform()),
+            qPrintable(message.section(u'.', 0, 0).simplified()));
+        qtbackend::StopAnsweringNow();
+        std::fflush(nullptr);
+        std::_Exit(1);
     }
     if (g_qtHandler)
         g_qtHandler(type, context, message);
