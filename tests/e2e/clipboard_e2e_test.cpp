@@ -2,6 +2,7 @@
 // processes make on the X server's CLIPBOARD selection.
 
 #include "e2e/e2e_support.h"
+#include "support/files.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
@@ -441,8 +442,16 @@ TEST(ClipboardEndToEnd, ALostDisplayEndsWithTheProgramsOwnLine)
     ASSERT_TRUE(WindowShown(program, server.Display())) << "the window never showed: " << program.Output();
     std::string socket = e2e::Program::RuntimeDir(root.Path()) + "/linkweir.socket";
     ASSERT_TRUE(std::filesystem::exists(socket)) << "the running copy does not answer at " << socket;
+    // A copy caught there, which the next start is to bring back.
+    std::string record = e2e::Program::ConfigHome(root.Path()) + "/linkweir.list";
+    WriteBytes(root / "copy.txt", "https://kept.example/\n");
+    e2e::Process copier({ "xclip", "-display", server.Display(), "-selection", "clipboard", "-i", "-quiet", root / "copy.txt" });
+    ASSERT_TRUE(WaitUntil([&] { return ReadBytes(record).value_or("").find("https://kept.example/") != std::string::npos; },
+        std::chrono::seconds(30)))
+        << "the copy was never caught: " << program.Output();
     server.End();
     EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 1) << program.Ending() << "\n" << program.Output();
+    EXPECT_NE(ReadBytes(record).value_or("").find("https://kept.example/"), std::string::npos);
     EXPECT_THAT(program.Output(),
         ::testing::MatchesRegex("linkweir: the display went away \\(\"xcb\" \\(X11, DISPLAY=" + server.Display()
             + "\\)\\): The X11 connection broke[^\n]*\n"));
