@@ -1,6 +1,7 @@
 #include "platform/clipboard_pair.h"
 
 #include <array>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <optional>
@@ -87,7 +88,23 @@ private:
         std::map<Ownership, Ownership> ours; // this side's ownerships, as the pair's
         PairedBackend& pair;
         size_t index;
+        std::optional<std::chrono::milliseconds> leastDelay; // from a change to the pair hearing of it
     };
+
+    // The sides' clocks differ: the X server's own, and for Wayland, which
+    // gives none, when the backend heard of the change. Each side's times go
+    // onto this program's clock by the least delay yet seen between a
+    // change there and the pair hearing of it, so that where a side has a
+    // clock, how late a change is heard does not move it.
+    static std::chrono::milliseconds OnOurClock(Side& side, std::chrono::milliseconds at)
+    {
+        std::chrono::milliseconds delay = SteadyNow() - at;
+        // Measured afresh on a clock that started again or wrapped round
+        // (the X server's, after 49 days).
+        if (!side.leastDelay || delay < *side.leastDelay || delay - *side.leastDelay > std::chrono::hours(1))
+            side.leastDelay = delay;
+        return at + *side.leastDelay;
+    }
 
     // The pair's ownership for `theirs` of `side`, made when new.
     Ownership Ours(size_t side, Ownership theirs)
@@ -114,7 +131,7 @@ private:
     void SideChanged(size_t side, const Change& change)
     {
         Change ours = change;
-        ours.at = SteadyNow();
+        ours.at = OnOurClock(m_sides[side], change.at);
         if (m_fetching && *m_fetching != side) {
             m_held.push_back({ side, ours });
             return;

@@ -4,6 +4,7 @@
 
 #include "capture/scripted_clipboard.h"
 #include "platform/clipboard.h"
+#include "platform/clipboard_pair.h"
 #include "platform/controls.h"
 #include "platform/test_hooks.h"
 #include "support/fixtures.h"
@@ -54,6 +55,26 @@ protected:
         Settle();
     }
 
+    // The X11 clipboard (Script()) and Wayland's (Other()) watched as one,
+    // as with XWayland.
+    void BeginPaired()
+    {
+        m_window.reset();
+        EmptyViewerChain();
+        ResetClipboard();
+        m_script = m_other = nullptr;
+        UseClipboardBackend([this](clipboard::EventLoop& loop) {
+            auto x11 = std::make_unique<ScriptedClipboard>(loop);
+            auto wayland = std::make_unique<ScriptedClipboard>(loop);
+            m_script = x11.get();
+            m_other = wayland.get();
+            return clipboard::MakePairedBackend(loop, std::move(x11), std::move(wayland));
+        });
+        m_window = std::make_unique<MainWindow>();
+        ASSERT_NE(m_script, nullptr);
+        Settle();
+    }
+
     ScriptedClipboard& Script() { return *m_script; }
     CMainDlg& Window() { return **m_window; }
     std::vector<std::string> Entries() { return ListEntries(Window()); }
@@ -63,13 +84,14 @@ protected:
         ProcessEvents(30);
         WaitUntil([&] {
             ProcessEvents(10);
-            return m_script->Quiet();
+            return m_script->Quiet() && (!m_other || m_other->Quiet());
         });
         ProcessEvents(30);
     }
 
 private:
     ScriptedClipboard* m_script = nullptr;
+    ScriptedClipboard* m_other = nullptr;
     std::unique_ptr<MainWindow> m_window;
     std::chrono::milliseconds m_lag {};
 };
@@ -340,6 +362,28 @@ TEST_F(ClipboardRules, AOneTransferCopyAManagerHadIsTheManagersOfferHoweverLateT
         return boxes.Texts().size() == 2;
     }, 20s)) << "no box said that the copy could not be had";
     EXPECT_THAT(Entries(), IsEmpty());
+}
+
+// Beside Wayland's clipboard, an X11 change is still judged by when it
+// happened on the X server, not by when the program got to it.
+TEST_F(ClipboardRules, BesideWaylandsClipboardTheXServersTimesStillCount)
+{
+    BeginPaired();
+    Script().Take(Text(a, 1), 0ms);
+    Settle();
+    ProcessEvents(300); // busy: xclipboard's take-over is heard late
+    Script().Take(Text(a, 2), 2ms);
+    Settle();
+    EXPECT_THAT(Entries(), ElementsAre(a));
+
+    // A person copying the same text again a moment later, heard at once.
+    Window().m_listUrls.ResetContent();
+    Script().Take(Text(b, 3), 10s);
+    Settle();
+    ProcessEvents(300);
+    Script().Take(Text(b, 4), 10300ms);
+    Settle();
+    EXPECT_THAT(Entries(), ElementsAre(b, b));
 }
 
 TEST_F(ClipboardRules, OfABurstTheLastIsCaughtEachOwnerAskedOnce)
