@@ -43,8 +43,6 @@ public:
     // No report is on its way to the program.
     bool Quiet() const { return m_lagging.Outstanding() == 0; }
 
-    // A program takes the clipboard at `at` on the clipboard's clock; the
-    // change is told from the event loop.
     // From now on every time the test gives is counted from `epoch`, and
     // its programs are others than before.
     void StartAfresh(std::chrono::milliseconds epoch)
@@ -53,6 +51,8 @@ public:
         m_programs += 1000;
     }
 
+    // A program takes the clipboard at `at` on the clipboard's clock; the
+    // change is told from the event loop.
     Ownership Take(const Copy& copy, std::chrono::milliseconds at)
     {
         m_current = ++m_last;

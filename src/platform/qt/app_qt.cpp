@@ -70,7 +70,8 @@ static QtMessageHandler g_qtHandler = nullptr;
 
 static void RunningMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (message.contains(QLatin1String("connection broke"))) {
+    if (message.startsWith(QLatin1String("The X11 connection broke"))
+        || message.startsWith(QLatin1String("The Wayland connection broke"))) {
         // Qt's Wayland platform says so from its event thread and the main
         // thread at once: the first to come ends the process.
         static std::mutex ending;

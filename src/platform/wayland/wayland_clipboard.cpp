@@ -220,6 +220,10 @@ private:
         m_loop.Later(delay, [this, number = m_transfer->number] {
             if (!m_transfer || m_transfer->number != number)
                 return;
+            // What came while this program was busy counts: the owner was
+            // not silent.
+            if (Progress progress = Advance(); progress != Progress::More)
+                return Finish(progress);
             auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_transfer->lastHeard);
             if (silent < kTransferTimeout)
                 ScheduleTimeout(kTransferTimeout - silent);

@@ -416,6 +416,11 @@ private:
         unsigned deadline = ++m_deadlines;
         m_deadline = deadline;
         m_loop.Later(kTransferTimeout, [this, deadline] {
+            if (!m_transfer || m_deadline != deadline)
+                return;
+            // An answer that came while this program was busy counts: the
+            // owner was not silent.
+            Dispatch();
             if (m_transfer && m_deadline == deadline)
                 TimeOut();
         });
