@@ -100,7 +100,7 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     copied(site + "2");
     // Copies that serve one transfer: whoever asks first has it. A manager
     // that had it offers it itself (xclipboard at once, parcellite and
-    // clipit once the clipboard empties), and that is the copy. One that
+    // ClipIt once the clipboard empties), and that is the copy. One that
     // keeps it to itself leaves it to no program at all, which on a busy
     // machine it often does; that copy is lost, said at most once.
     size_t lost = 0;
