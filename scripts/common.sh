@@ -10,7 +10,7 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xfonts-base xauth
     desktop-file-utils appstream libxml2-utils man-db groff-base librsvg2-bin dpkg-dev file qt6ct
     sway xwayland wl-clipboard foot weston python3 chromium clang libclang-rt-14-dev
     x11-session-utils g++-mingw-w64-x86-64-posix wine wine64 nsis
-    x11-apps parcellite clipit xfce4-clipman copyq)
+    x11-apps parcellite clipit xfce4-clipman copyq dbus-x11)
 # The peers that bench/capture_latency.sh measures the program against.
 BENCH_PACKAGES=(x11-apps copyq)
 

@@ -48,8 +48,9 @@ constexpr Ownership kNoOwner = 0;
 
 struct Change {
     Ownership ownership = kNoOwner;
-    // When it happened, on the backend's own clock (X server time, say);
-    // only the distance between two changes is looked at.
+    // When it happened: on the system's own clock where the backend says it
+    // has one (X server time), else when the backend heard of it. Only the
+    // distance between two changes is looked at.
     std::chrono::milliseconds at {};
     // Which program owns the clipboard, as far as the backend can tell: the
     // same program keeps the same non-zero value while it runs; 0 when the
@@ -61,6 +62,19 @@ struct Change {
     // X11 and Wayland does, which takes the clipboard again with the same
     // text whenever the focus moves.
     bool ownerIsManager = false;
+    // The owner is the compositor's bridge from its other clipboard (on
+    // XWayland, the window manager inside the compositor): what it offers
+    // came from a copy made there.
+    bool ownerIsBridge = false;
+};
+
+// What a backend's system lets the shared rules assume.
+struct Knowledge {
+    // Clipboard managers there take a copy over while its owner lives, or
+    // put a text back when the clipboard empties. Where none does (Windows
+    // keeps a copy when its owner quits, and its managers keep their own
+    // lists), another program offering the same text is always a copy.
+    bool managers = true;
 };
 
 // What one ownership offers, learnt once.
@@ -73,8 +87,13 @@ struct Contents {
     // the owner refused it, went away during the transfer or never answered.
     std::optional<std::string> text;
     // The owner marks the copy as a secret (a password manager's): the
-    // shared code hands neither the text nor its format to any viewer.
+    // shared code hands neither the text nor its format to any viewer. The
+    // text, when it came, is only there to be recognised again (a manager
+    // taking the secret over offers it without the mark).
     bool secret = false;
+    // The owner went away before the text came: whoever took its one
+    // transfer (a manager) may offer it next.
+    bool ownerLeft = false;
 };
 
 // The contents of an ownership that offers nothing, or is over.
@@ -99,6 +118,8 @@ public:
 
     virtual ~Backend() = default;
 
+    virtual Knowledge Knows() const { return {}; }
+
     // From now on reports every change to `listener`, always from the event
     // loop and never from inside a call to the backend. Returns the
     // ownership current at the start.
@@ -108,7 +129,9 @@ public:
     // meanwhile (the clipboard going empty, say: what came is kept). A Fetch
     // of the ownership already being fetched goes on with that transfer; a
     // Fetch of another ownership, or a FetchNow, abandons it, and it is then
-    // not answered.
+    // not answered, unless its owner had the request for the text before it
+    // lost the clipboard: that text may still come, after the change that
+    // ended the ownership.
     virtual void Fetch(Ownership ownership) = 0;
     // The contents of whatever owns the clipboard now, waited for, for a
     // caller that needs them before it returns; the answer's `ownership`

@@ -1,6 +1,7 @@
 #include "platform/clipboard_pair.h"
 
 #include <array>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <optional>
@@ -73,6 +74,8 @@ private:
                 return; // of an ownership never reported: nobody waits for it
             contents.ownership = found->second;
             pair.FillPassedOn(contents);
+            if (contents.text)
+                pair.m_lastRead = contents;
             std::optional<Contents> read;
             if (pair.m_fetching == index)
                 read = contents;
@@ -85,7 +88,23 @@ private:
         std::map<Ownership, Ownership> ours; // this side's ownerships, as the pair's
         PairedBackend& pair;
         size_t index;
+        std::optional<std::chrono::milliseconds> leastDelay; // from a change to the pair hearing of it
     };
+
+    // The sides' clocks differ: the X server's own, and for Wayland, which
+    // gives none, when the backend heard of the change. Each side's times go
+    // onto this program's clock by the least delay yet seen between a
+    // change there and the pair hearing of it, so that where a side has a
+    // clock, how late a change is heard does not move it.
+    static std::chrono::milliseconds OnOurClock(Side& side, std::chrono::milliseconds at)
+    {
+        std::chrono::milliseconds delay = SteadyNow() - at;
+        // Measured afresh on a clock that started again or wrapped round
+        // (the X server's, after 49 days).
+        if (!side.leastDelay || delay < *side.leastDelay || delay - *side.leastDelay > std::chrono::hours(1))
+            side.leastDelay = delay;
+        return at + *side.leastDelay;
+    }
 
     // The pair's ownership for `theirs` of `side`, made when new.
     Ownership Ours(size_t side, Ownership theirs)
@@ -112,7 +131,7 @@ private:
     void SideChanged(size_t side, const Change& change)
     {
         Change ours = change;
-        ours.at = SteadyNow();
+        ours.at = OnOurClock(m_sides[side], change.at);
         if (m_fetching && *m_fetching != side) {
             m_held.push_back({ side, ours });
             return;
@@ -157,8 +176,17 @@ private:
         m_passedOn.erase(passed);
     }
 
+    // A change by the compositor's bridge on one side passes on a copy
+    // made on the other, which that side tells of itself: it is not told
+    // again. The other way the compositor is no program the side can name
+    // (Wayland names none): a change there of unknown owner that follows the
+    // other side's copy, with nothing between but that copy's owner leaving,
+    // is that copy passed on, and offers its text when its own cannot be had
+    // (the owner served its one transfer to the reading here).
     void Tell(size_t side, Change ours, const std::optional<Contents>& readMeanwhile = std::nullopt)
     {
+        if (ours.ownerIsBridge)
+            return;
         Change change = ours;
         // Owners of the two sides are two programs however alike their
         // numbers.
@@ -166,13 +194,18 @@ private:
             ours.owner = ours.owner * 2 + side;
         if (change.ownership != kNoOwner) {
             ours.ownership = Ours(side, change.ownership);
+            std::optional<Contents> passedOn = readMeanwhile;
+            if (!passedOn && change.owner == 0 && m_lastRead && m_lastRead->ownership == m_lastTold && m_lastToldSide != side)
+                passedOn = m_lastRead;
             m_lastSide = side;
-            if (readMeanwhile && readMeanwhile->text) {
+            if (passedOn && passedOn->text) {
                 ours.ownerIsManager = true;
-                m_passedOn[ours.ownership] = *readMeanwhile;
+                m_passedOn[ours.ownership] = *passedOn;
                 while (m_passedOn.size() > 8)
                     m_passedOn.erase(m_passedOn.begin());
             }
+            m_lastTold = ours.ownership;
+            m_lastToldSide = side;
         } else if (side != m_lastSide) {
             return; // the other side holds what was copied last
         }
@@ -187,7 +220,10 @@ private:
     size_t m_lastSide = 0;
     std::optional<size_t> m_fetching; // the side whose copy is being read
     std::deque<std::pair<size_t, Change>> m_held;
-    std::map<Ownership, Contents> m_passedOn; // by the ownership held back
+    std::map<Ownership, Contents> m_passedOn; // by the ownership held back, or passed on
+    std::optional<Contents> m_lastRead;       // the last copy read with its text
+    Ownership m_lastTold = kNoOwner;          // the last change told
+    size_t m_lastToldSide = 0;
 };
 
 }

@@ -4,12 +4,16 @@
 
 #include "capture/scripted_clipboard.h"
 #include "platform/clipboard.h"
+#include "platform/clipboard_pair.h"
 #include "platform/controls.h"
 #include "platform/test_hooks.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,17 +27,7 @@ namespace {
 
 class ClipboardRules : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ResetClipboard();
-        UseClipboardBackend([this](clipboard::EventLoop& loop) {
-            auto backend = std::make_unique<ScriptedClipboard>(loop);
-            m_script = backend.get();
-            return backend;
-        });
-        m_window = std::make_unique<MainWindow>();
-        ASSERT_NE(m_script, nullptr);
-    }
+    void SetUp() override { Begin(); }
 
     void TearDown() override
     {
@@ -42,14 +36,64 @@ protected:
         UseClipboardBackend(nullptr);
     }
 
+    // A clipboard whose reports reach the program `lag` late, and a window
+    // watching it.
+    void Begin(std::chrono::milliseconds lag = {}, bool managers = true)
+    {
+        m_window.reset();
+        EmptyViewerChain();
+        ResetClipboard();
+        m_lag = lag;
+        m_script = nullptr;
+        UseClipboardBackend([this, managers](clipboard::EventLoop& loop) {
+            auto backend = std::make_unique<ScriptedClipboard>(loop, m_lag, managers);
+            m_script = backend.get();
+            return backend;
+        });
+        m_window = std::make_unique<MainWindow>();
+        ASSERT_NE(m_script, nullptr);
+        Settle();
+    }
+
+    // The X11 clipboard (Script()) and Wayland's (Other()) watched as one,
+    // as with XWayland.
+    void BeginPaired()
+    {
+        m_window.reset();
+        EmptyViewerChain();
+        ResetClipboard();
+        m_script = m_other = nullptr;
+        UseClipboardBackend([this](clipboard::EventLoop& loop) {
+            auto x11 = std::make_unique<ScriptedClipboard>(loop);
+            auto wayland = std::make_unique<ScriptedClipboard>(loop);
+            m_script = x11.get();
+            m_other = wayland.get();
+            return clipboard::MakePairedBackend(loop, std::move(x11), std::move(wayland));
+        });
+        m_window = std::make_unique<MainWindow>();
+        ASSERT_NE(m_script, nullptr);
+        Settle();
+    }
+
     ScriptedClipboard& Script() { return *m_script; }
     CMainDlg& Window() { return **m_window; }
     std::vector<std::string> Entries() { return ListEntries(Window()); }
-    static void Settle() { ProcessEvents(30); }
+    // Until the program has heard and handled everything.
+    void Settle()
+    {
+        ProcessEvents(30);
+        WaitUntil([&] {
+            ProcessEvents(10);
+            return m_script->Quiet() && (!m_other || m_other->Quiet());
+        });
+        ProcessEvents(30);
+    }
 
 private:
     ScriptedClipboard* m_script = nullptr;
+    ScriptedClipboard* m_other = nullptr;
     std::unique_ptr<MainWindow> m_window;
+    std::chrono::milliseconds m_lag {};
 };
 
 Copy Text(std::string text, std::uint64_t owner = 0)
@@ -72,58 +116,126 @@ Copy Later(Copy copy)
     return copy;
 }
 
-// Who copies what, and when: which of these are copies of the user's.
-TEST_F(ClipboardRules, ManagersTakingOverOrPuttingBackAreNoNewCopy)
+Copy ServedElsewhere(Copy copy)
 {
-    const char* a = "http://a.example/";
-    const char* b = "http://b.example/";
-    struct Case {
-        const char* what;
-        std::function<void(ScriptedClipboard&)> script;
-        std::vector<std::string> entries;
-    };
-    const Case cases[] = {
-        { "taken over at once while the first owner lives (xclipboard)",
-            [&](ScriptedClipboard& s) { s.Take(Text(a, 1), 0ms); Settle(); s.Take(Text(a, 2), 1ms); }, { a } },
-        { "the same text copied again by the user",
-            [&](ScriptedClipboard& s) { s.Take(Text(a, 1), 0ms); Settle(); s.Take(Text(a, 1), 300ms); }, { a, a } },
-        { "the same program copying its text again at once",
-            [&](ScriptedClipboard& s) { s.Take(Text(a, 1), 0ms); Settle(); s.Take(Text(a, 1), 20ms); }, { a, a } },
-        { "copied again after an owner that served once and left",
-            [&](ScriptedClipboard& s) { s.Take(Text(a, 1), 0ms); Settle(); s.Empty(5ms); Settle(); s.Take(Text(a, 3), 300ms); }, { a, a } },
-        { "put back at once when the clipboard empties",
-            [&](ScriptedClipboard& s) { s.Take(Text(a, 1), 0ms); Settle(); s.Empty(5ms); Settle(); s.Take(Text(a, 9), 6ms); }, { a } },
-        { "an older text put back a while after the clipboard empties (parcellite)",
-            [&](ScriptedClipboard& s) {
-                s.Take(Text(a, 1), 0ms); Settle(); s.Take(Text(b, 2), 1000ms); Settle(); s.Empty(1005ms); Settle();
-                s.Take(Text(a, 9), 1500ms);
-            }, { a, b } },
-        { "offered again later by the owner of CLIPBOARD_MANAGER (a bridge, as the focus moves)",
-            [&](ScriptedClipboard& s) { s.Take(Text(a, 1), 0ms); Settle(); s.Take(Manager(Text(a, 5)), 700ms); }, { a } },
-        { "copied again, passed on by the bridge a moment before",
-            [&](ScriptedClipboard& s) {
-                s.Take(Text(a, 1), 0ms); Settle(); s.Take(Manager(Text(a, 5)), 700ms); Settle(); s.Take(Text(a, 0), 702ms);
-            }, { a, a } },
-        { "copied again, the copy overtaken at once by xclipboard taking it over",
-            [&](ScriptedClipboard& s) {
-                s.Take(Text(a, 1), 0ms); Settle(); s.Take(Manager(Text(a, 5)), 1ms); Settle();
-                s.Take(Later(Text(a, 3)), 500ms); s.Take(Manager(Text(a, 5)), 501ms);
-            }, { a, a } },
-        { "a manager offering a new text is a copy",
-            [&](ScriptedClipboard& s) { s.Take(Text(a, 1), 0ms); Settle(); s.Take(Text(b, 5), 1ms); }, { a, b } },
-    };
-    for (const Case& c : cases) {
+    copy.servedElsewhere = true;
+    return copy;
+}
+
+// Who copies what, and when, on the system's clock: which of these are
+// copies of the user's. A person's copies are far apart (the program has
+// got to one before the next, `Pause`); a manager reacts at once, and a
+// busy program may not have got to the copy yet (`React`). Each case is
+// played with the program keeping up and with it hearing of everything
+// 0, 50, 200 and 500 ms late.
+struct RulesCase {
+    const char* what;
+    std::function<void(ScriptedClipboard&, const std::function<void()>& react, const std::function<void()>& pause)> script;
+    std::vector<std::string> entries;
+};
+
+const char* const a = "http://a.example/";
+const char* const b = "http://b.example/";
+
+const RulesCase kRulesCases[] = {
+    { "taken over at once while the first owner lives (xclipboard)",
+        [](ScriptedClipboard& s, auto& react, auto&) { s.Take(Text(a, 1), 0ms); react(); s.Take(Text(a, 2), 2ms); }, { a } },
+    { "the same text copied again in another program 50 ms later",
+        [](ScriptedClipboard& s, auto&, auto& pause) { s.Take(Text(a, 1), 0ms); pause(); s.Take(Text(a, 2), 50ms); }, { a, a } },
+    { "the same text copied again by the user",
+        [](ScriptedClipboard& s, auto&, auto& pause) { s.Take(Text(a, 1), 0ms); pause(); s.Take(Text(a, 1), 300ms); }, { a, a } },
+    { "the same program copying its text again at once",
+        [](ScriptedClipboard& s, auto&, auto& pause) { s.Take(Text(a, 1), 0ms); pause(); s.Take(Text(a, 1), 20ms); }, { a, a } },
+    { "put back at once when the clipboard empties",
+        [](ScriptedClipboard& s, auto& react, auto& pause) {
+            s.Take(Text(a, 1), 0ms); pause(); s.Empty(5ms); react(); s.Take(Text(a, 9), 6ms);
+        }, { a } },
+    { "the last text put back 450 ms after the clipboard empties (parcellite)",
+        [](ScriptedClipboard& s, auto& react, auto& pause) {
+            s.Take(Text(a, 1), 0ms); pause(); s.Empty(5ms); react(); s.Take(Text(a, 9), 455ms);
+        }, { a } },
+    { "copied again from another program a while after the owner left",
+        [](ScriptedClipboard& s, auto&, auto& pause) {
+            s.Take(Text(a, 1), 0ms); pause(); s.Empty(5ms); pause(); s.Take(Text(a, 3), 1500ms);
+        }, { a, a } },
+    { "an earlier text copied again right after the last program copied from quit",
+        [](ScriptedClipboard& s, auto&, auto& pause) {
+            s.Take(Text(a, 1), 0ms); pause(); s.Take(Text(b, 2), 1000ms); pause(); s.Empty(1005ms); pause();
+            s.Take(Text(a, 3), 1300ms);
+        }, { a, a, b } },
+    { "an earlier text put back by a program seen putting one back before",
+        [](ScriptedClipboard& s, auto& react, auto& pause) {
+            s.Take(Text(a, 1), 0ms); pause(); s.Empty(5ms); react(); s.Take(Text(a, 9), 300ms); pause();
+            s.Take(Text(b, 2), 1000ms); pause(); s.Empty(1005ms); react(); s.Take(Text(a, 9), 1500ms);
+        }, { a, b } },
+    { "a program seen taking a copy over takes over later ones whenever it gets to them",
+        [](ScriptedClipboard& s, auto& react, auto& pause) {
+            s.Take(Text(a, 1), 0ms); react(); s.Take(Text(a, 5), 2ms); pause(); s.Take(Text(b, 2), 1000ms); react();
+            s.Take(Text(b, 5), 1400ms);
+        }, { a, b } },
+    { "offered again later by the owner of CLIPBOARD_MANAGER (a bridge, as the focus moves)",
+        [](ScriptedClipboard& s, auto&, auto& pause) { s.Take(Text(a, 1), 0ms); pause(); s.Take(Manager(Text(a, 5)), 700ms); }, { a } },
+    { "copied again, passed on by the bridge a moment before",
+        [](ScriptedClipboard& s, auto& react, auto& pause) {
+            s.Take(Text(a, 1), 0ms); pause(); s.Take(Manager(Text(a, 5)), 700ms); react(); s.Take(Text(a, 0), 702ms);
+        }, { a, a } },
+    { "copied again, the copy overtaken at once by xclipboard taking it over",
+        [](ScriptedClipboard& s, auto& react, auto& pause) {
+            s.Take(Text(a, 1), 0ms); react(); s.Take(Manager(Text(a, 5)), 1ms); pause();
+            s.Take(Later(Text(a, 3)), 500ms); s.Take(Manager(Text(a, 5)), 501ms);
+        }, { a, a } },
+    { "a manager offering a new text is a copy",
+        [](ScriptedClipboard& s, auto&, auto& pause) { s.Take(Text(a, 1), 0ms); pause(); s.Take(Text(b, 5), 1ms); }, { a, b } },
+    { "a one-transfer copy whose transfer xclipboard took, taken over by it",
+        [](ScriptedClipboard& s, auto& react, auto& pause) {
+            s.Take(Text(b, 2), 0ms); pause();
+            s.Take(ServedElsewhere(Text(a, 1)), 1000ms); react(); s.Empty(1001ms); react(); s.Take(Text(a, 5), 1002ms);
+        }, { a, b } },
+};
+
+class ClipboardRulesReplayed : public ClipboardRules, public ::testing::WithParamInterface<int> { };
+
+TEST_P(ClipboardRulesReplayed, ManagersTakingOverOrPuttingBackAreNoNewCopy)
+{
+    // -1: the program keeping up with every change.
+    int lag = GetParam();
+    Begin(std::chrono::milliseconds(std::max(lag, 0)));
+    std::function<void()> pause = [&] { Settle(); };
+    std::function<void()> react = lag < 0 ? pause : [] { };
+    MessageBoxRecorder boxes;
+    for (const RulesCase& c : kRulesCases) {
         SCOPED_TRACE(c.what);
-        c.script(Script());
+        // Each case far later than the one before, starting afresh.
+        Script().StartAfresh(std::chrono::hours(2 * (&c - kRulesCases)));
+        Script().Take(Text("nothing to catch", 99), -1h);
+        Settle();
+        c.script(Script(), react, pause);
         Settle();
         std::vector<std::string> expected = c.entries;
         std::sort(expected.begin(), expected.end());
         EXPECT_THAT(Entries(), ElementsAreArray(expected));
         Window().m_listUrls.ResetContent();
-        // Far later, each case starting afresh.
-        Script().Take(Text("nothing to catch", 99), std::chrono::hours(1 + (&c - cases)));
-        Settle();
     }
+    EXPECT_THAT(boxes.Texts(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lag, ClipboardRulesReplayed, ::testing::Values(-1, 0, 100, 500),
+    [](const ::testing::TestParamInfo<int>& info) {
+        return info.param < 0 ? std::string("KeepingUp") : "HeardLateBy" + std::to_string(info.param) + "ms";
+    });
+
+// Where no manager takes a copy over (Windows), the same text from two
+// programs at once is two copies.
+TEST_F(ClipboardRules, WithoutManagersTheSameTextFromAnotherProgramIsACopy)
+{
+    Begin({}, false);
+    Script().Take(Text(a, 1), 0ms);
+    Settle();
+    Script().Take(Text(a, 2), 1ms);
+    Settle();
+    Script().Take(Text(a, 0), 2ms);
+    Settle();
+    EXPECT_THAT(Entries(), ElementsAre(a, a, a));
 }
 
 TEST_F(ClipboardRules, AnOwnershipBeingReadIsOvertakenOnlyByANewerOne)
@@ -154,6 +266,124 @@ TEST_F(ClipboardRules, AnOwnershipBeingReadIsOvertakenOnlyByANewerOne)
     Script().Take(Text("http://kept.example/", 9), 2002ms);
     Settle();
     EXPECT_THAT(Entries(), ElementsAre("http://kept.example/", "http://left.example/", "http://second.example/"));
+}
+
+// An owner that takes the clipboard again and then answers the request it
+// had for its earlier copy: that text is the earlier copy.
+TEST_F(ClipboardRules, ATextServedAfterItsOwnersNextOwnershipCountsAsThatCopy)
+{
+    const std::string earlier = "http://earlier.example/", next = "http://next.example/", kept = "http://kept.example/";
+    Script().Take(Later(Text(earlier, 1)), 0ms);
+    Settle();
+    Script().Take(Text(next, 1), 5ms);
+    Script().Answer();
+    Settle();
+    EXPECT_THAT(Entries(), ElementsAre(earlier, next));
+
+    // Taken over at once by xclipboard, the owner's answer coming after:
+    // one copy, whichever comes first.
+    for (bool answerFirst : { true, false }) {
+        SCOPED_TRACE(answerFirst ? "the owner's answer first" : "the manager's text first");
+        Window().m_listUrls.ResetContent();
+        auto start = std::chrono::hours(1 + answerFirst);
+        Script().Take(Later(Text(kept, 1)), start);
+        Settle();
+        Script().Take(Text(kept, 5), start + 2ms);
+        if (!answerFirst)
+            Settle();
+        Script().Answer();
+        Settle();
+        EXPECT_THAT(Entries(), ElementsAre(kept));
+    }
+}
+
+// A secret is remembered by its digest: a manager taking it over or
+// putting it back without the mark, or a program copying it again, offers
+// a secret too.
+TEST_F(ClipboardRules, ASecretStaysSecretThroughManagers)
+{
+    MessageBoxRecorder boxes;
+    const std::string password = "https://x.example/?k=Secret1";
+    Copy secret = Text(password, 1);
+    secret.secret = true;
+    Script().Take(secret, 0ms);
+    Settle();
+    Script().Take(Text(password, 5), 2ms); // xclipboard
+    Settle();
+    Script().Take(Text("http://other.example/", 2), 1000ms);
+    Settle();
+    Script().Take(secret, 2000ms);
+    Settle();
+    Script().Empty(2005ms); // the password manager quits
+    Settle();
+    Script().Take(Text(password, 9), 2300ms); // parcellite puts it back
+    Settle();
+    Script().Take(Text(password, 3), 9000ms);
+    Settle();
+    EXPECT_THAT(Entries(), ElementsAre("http://other.example/"));
+    EXPECT_THAT(boxes.Texts(), IsEmpty());
+}
+
+// A one-transfer copy whose transfer a manager had: the manager's offer is
+// that copy when it comes soon after on the system's clock, however late
+// the program hears of it; anything else after it leaves the copy lost,
+// said once, as is nothing coming at all.
+TEST_F(ClipboardRules, AOneTransferCopyAManagerHadIsTheManagersOfferHoweverLateThatIsHeard)
+{
+    MessageBoxRecorder boxes;
+    Script().Take(ServedElsewhere(Text(a, 1)), 0ms);
+    Settle();
+    // The program is busy: it hears of the manager's offer well after its
+    // own clock says the put-back time is over.
+    ProcessEvents(1500);
+    Script().Empty(1ms);
+    Script().Take(Text(a, 9), 800ms); // parcellite puts it back
+    Settle();
+    EXPECT_THAT(Entries(), ElementsAre(a));
+    EXPECT_THAT(boxes.Texts(), IsEmpty());
+
+    // Another program's copy, long after: the one-transfer copy was lost.
+    Window().m_listUrls.ResetContent();
+    Script().Take(ServedElsewhere(Text(a, 2)), 10s);
+    Settle();
+    Script().Empty(10001ms);
+    Script().Take(Text(b, 3), 14s);
+    Settle();
+    EXPECT_THAT(Entries(), ElementsAre(b));
+    EXPECT_THAT(boxes.Texts(), ElementsAre("GetData Failed"));
+
+    // Nothing comes at all: said once, in the end.
+    Window().m_listUrls.ResetContent();
+    Script().Take(ServedElsewhere(Text(a, 4)), 20s);
+    Settle();
+    Script().Empty(20001ms);
+    EXPECT_TRUE(WaitUntil([&] {
+        ProcessEvents(20);
+        return boxes.Texts().size() == 2;
+    }, 20s)) << "no box said that the copy could not be had";
+    EXPECT_THAT(Entries(), IsEmpty());
+}
+
+// Beside Wayland's clipboard, an X11 change is still judged by when it
+// happened on the X server, not by when the program got to it.
+TEST_F(ClipboardRules, BesideWaylandsClipboardTheXServersTimesStillCount)
+{
+    BeginPaired();
+    Script().Take(Text(a, 1), 0ms);
+    Settle();
+    ProcessEvents(300); // busy: xclipboard's take-over is heard late
+    Script().Take(Text(a, 2), 2ms);
+    Settle();
+    EXPECT_THAT(Entries(), ElementsAre(a));
+
+    // A person copying the same text again a moment later, heard at once.
+    Window().m_listUrls.ResetContent();
+    Script().Take(Text(b, 3), 10s);
+    Settle();
+    ProcessEvents(300);
+    Script().Take(Text(b, 4), 10300ms);
+    Settle();
+    EXPECT_THAT(Entries(), ElementsAre(b, b));
 }
 
 TEST_F(ClipboardRules, OfABurstTheLastIsCaughtEachOwnerAskedOnce)
@@ -248,6 +478,30 @@ TEST_F(ClipboardRules, ATextThatCannotBeHadTakenOverAtOnceSaysSoOnce)
     SetMessageBoxAnswerer(nullptr);
     EXPECT_THAT(boxes, ElementsAre("GetData Failed", "GetData Failed"));
     EXPECT_THAT(Entries(), IsEmpty());
+}
+
+}
+
+namespace {
+
+// The box is as wide as its caption needs, with room for the window
+// manager's buttons beside it: "Timer" is not cut to "T…r".
+TEST_F(ClipboardRules, TheGetDataFailedBoxHasRoomForItsCaption)
+{
+    int width = 0, titleWidth = 0;
+    QString title;
+    RealBoxAnswerer answerer([&](QMessageBox& box) {
+        title = box.windowTitle();
+        width = box.width();
+        titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title);
+        box.done(QMessageBox::Ok);
+    });
+    Copy refusing = Text("http://refused.example/");
+    refusing.refuses = true;
+    Script().Take(refusing, 0ms);
+    Settle();
+    ASSERT_EQ(title.toStdString(), "Timer");
+    EXPECT_GE(width, titleWidth + 100);
 }
 
 }

@@ -2,6 +2,7 @@
 // processes make on the X server's CLIPBOARD selection.
 
 #include "e2e/e2e_support.h"
+#include "support/files.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
@@ -16,7 +17,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+
+#include <pwd.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include "support/xcb_selection.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -97,7 +105,7 @@ TEST(ClipboardEndToEnd, EachFormOfTextArrivesAsTheProgramsBytes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
         auto owner = e2e::OwnClipboard({ "--target", c.form, c.offered });
-        ASSERT_TRUE(ListReaches(*window, ++count));
+        ASSERT_TRUE(ListReaches(*window, ++count)) << owner->Output();
         EXPECT_THAT(ListEntries(*window), Contains(c.entry));
     }
     EXPECT_EQ(window->m_listUrls.GetCount(), count);
@@ -340,7 +348,7 @@ TEST(ClipboardEndToEnd, OfABurstOfOwnershipsTheLastIsCaught)
         if (once)
             arguments.insert(arguments.begin(), "--once");
         auto owner = e2e::OwnClipboard(arguments);
-        ASSERT_TRUE(ListReaches(*window, ++count));
+        ASSERT_TRUE(ListReaches(*window, ++count)) << owner->Output();
         ProcessEvents(500);
         EXPECT_EQ(window->m_listUrls.GetCount(), count);
         EXPECT_THAT(ListEntries(*window), Contains(last));
@@ -365,4 +373,87 @@ TEST(ClipboardEndToEnd, ABigTextFromAnOwnerThatStaysComesWhole)
     ASSERT_TRUE(ListReaches(*window, 1));
     EXPECT_THAT(ListEntries(*window), ElementsAre("https://big.example/"));
     EXPECT_THAT(boxes.Texts(), IsEmpty());
+}
+
+namespace {
+
+// The program's main window, mapped on `display`, found by its process.
+bool WindowShown(e2e::Program& program, const std::string& display)
+{
+    return WaitUntil([&] {
+        return e2e::Run("DISPLAY=" + display + " xdotool search --all --onlyvisible --pid " + std::to_string(program.Pid())
+                   + " --name '^Linkweir$'")
+                   .exitCode
+            == 0;
+    }, std::chrono::seconds(30));
+}
+
+}
+
+// With DISPLAY set and no session bus named, the D-Bus libraries Qt uses
+// would start a bus of their own on the display (dbus-launch, which leaves
+// its address on the X server under this selection) that outlives the
+// program. On an X server of its own, where nothing else started one.
+TEST(ClipboardEndToEnd, AStartLeavesNoSessionBusBehind)
+{
+    SKIP_WITHOUT_X_SERVER();
+    std::string machine;
+    for (const char* path : { "/etc/machine-id", "/var/lib/dbus/machine-id" }) {
+        if (std::ifstream(path) >> machine)
+            break;
+    }
+    ASSERT_FALSE(machine.empty()) << "no machine id";
+    e2e::PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << server.Problem();
+    xcb_connection_t* connection = xcb_connect(server.Display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0) << "cannot reach " << server.Display();
+    std::string selection = std::string("_DBUS_SESSION_BUS_SELECTION_") + getpwuid(getuid())->pw_name + "_" + machine;
+    xcb_atom_t busAtom = InternAtom(connection, selection.c_str());
+    auto busStarted = [&] {
+        xcb_get_selection_owner_reply_t* reply
+            = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, busAtom), nullptr);
+        bool owned = reply && reply->owner != XCB_NONE;
+        std::free(reply);
+        return owned;
+    };
+    {
+        e2e::TempDir root;
+        e2e::Program program(root.Path(), { { "DBUS_SESSION_BUS_ADDRESS", "" }, { "DISPLAY", server.Display() } });
+        ASSERT_TRUE(WindowShown(program, server.Display())) << "the window never showed: " << program.Output();
+        // Its themes and accessibility reach for the bus as it starts and
+        // just after.
+        EXPECT_FALSE(WaitUntil(busStarted, std::chrono::seconds(3))) << "the program started a session bus";
+        EXPECT_TRUE(program.Running()) << program.Output();
+        EXPECT_EQ(program.Output(), "");
+    }
+    EXPECT_FALSE(busStarted()) << "the program started a session bus";
+    xcb_disconnect(connection);
+}
+
+// The X server going away under the running program: one line of its own,
+// exit status 1, and nothing left where later copies look for a running one.
+TEST(ClipboardEndToEnd, ALostDisplayEndsWithTheProgramsOwnLine)
+{
+    SKIP_WITHOUT_X_SERVER();
+    e2e::PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << server.Problem();
+    e2e::TempDir root;
+    e2e::Program program(root.Path(), { { "DISPLAY", server.Display() } });
+    ASSERT_TRUE(WindowShown(program, server.Display())) << "the window never showed: " << program.Output();
+    std::string socket = e2e::Program::RuntimeDir(root.Path()) + "/linkweir.socket";
+    ASSERT_TRUE(std::filesystem::exists(socket)) << "the running copy does not answer at " << socket;
+    // A copy caught there, which the next start is to bring back.
+    std::string record = e2e::Program::ConfigHome(root.Path()) + "/linkweir.list";
+    WriteBytes(root / "copy.txt", "https://kept.example/\n");
+    e2e::Process copier({ "xclip", "-display", server.Display(), "-selection", "clipboard", "-i", "-quiet", root / "copy.txt" });
+    ASSERT_TRUE(WaitUntil([&] { return ReadBytes(record).value_or("").find("https://kept.example/") != std::string::npos; },
+        std::chrono::seconds(30)))
+        << "the copy was never caught: " << program.Output();
+    server.End();
+    EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 1) << program.Ending() << "\n" << program.Output();
+    EXPECT_NE(ReadBytes(record).value_or("").find("https://kept.example/"), std::string::npos);
+    EXPECT_THAT(program.Output(),
+        ::testing::MatchesRegex("linkweir: the display went away \\(\"xcb\" \\(X11, DISPLAY=" + server.Display()
+            + "\\)\\): The X11 connection broke[^\n]*\n"));
+    EXPECT_FALSE(std::filesystem::exists(socket));
 }

@@ -1,16 +1,23 @@
 // The main window beside the clipboard managers users run: each copy is
-// caught once, whatever the manager does with it.
+// caught once, whatever the manager does with it, and a secret never.
 
 #include "e2e/e2e_support.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
 
+#include "support/xcb_selection.h"
+
 #include <QGuiApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+using ::testing::Each;
 using ::testing::ElementsAreArray;
-using ::testing::IsEmpty;
+using ::testing::Eq;
+using ::testing::SizeIs;
+using ::testing::Le;
 
 namespace {
 
@@ -22,9 +29,28 @@ bool ListReaches(CMainDlg& window, int count)
     });
 }
 
+// Whether any program owns the clipboard, asked without reading it.
+bool ClipboardOwned()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_get_selection_owner_reply_t* reply = xcb_connection_has_error(connection) ? nullptr
+        : xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, InternAtom(connection, "CLIPBOARD")), nullptr);
+    bool owned = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    xcb_disconnect(connection);
+    return owned;
+}
+
 struct Manager {
     const char* name;
     std::vector<std::string> command;
+    // Takes each copy over within a few milliseconds: before this program,
+    // in the same process as the test, can ask a secret's owner for its
+    // mark.
+    bool outrunsTheMark = false;
+    // Reads every copy as soon as it is made, and keeps the one transfer
+    // of a copy that serves only one to itself, offering it to nobody.
+    bool keepsOneTransfers = false;
 };
 
 class BesideAManager : public ::testing::TestWithParam<Manager> { };
@@ -39,10 +65,12 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
         "XDG_DATA_HOME=" + home / "data", "XDG_CACHE_HOME=" + home / "cache" };
     argv.insert(argv.end(), GetParam().command.begin(), GetParam().command.end());
     e2e::Process manager(argv);
-    // A copy that serves one transfer: once it is gone, a manager that reads
-    // every copy has read it. Others say nothing when they are up.
-    auto warmUp = e2e::CopyOnce("warming up\n");
-    warmUp->Wait(std::chrono::seconds(3));
+    // Copies that serve one transfer: once one is gone, the manager, which
+    // reads every copy made while it runs, is up. None says so otherwise.
+    int warmUps = 0;
+    ASSERT_TRUE(WaitUntil([&] { return e2e::CopyOnce("warming up " + std::to_string(++warmUps) + "\n")->Wait(std::chrono::seconds(2)) == 0; },
+        std::chrono::seconds(60)))
+        << "the manager never read a copy: " << manager.Output();
     ProcessEvents(1000); // a manager putting it back does so now
     ASSERT_TRUE(manager.Running()) << manager.Output();
 
@@ -70,15 +98,60 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     // The same text copied again is a copy.
     e2e::CopyText(site + "2\n");
     copied(site + "2");
+    // Copies that serve one transfer: whoever asks first has it. A manager
+    // that had it offers it itself (xclipboard at once, parcellite and
+    // ClipIt once the clipboard empties), and that is the copy. One that
+    // keeps it to itself leaves it to no program at all, which on a busy
+    // machine it often does; that copy is lost, said at most once.
+    size_t lost = 0;
+    for (int i = 0; i < 5; ++i) {
+        std::string address = site + "once" + std::to_string(i);
+        auto copier = e2e::CopyOnce(address + "\n");
+        ASSERT_EQ(copier->Wait(std::chrono::seconds(20)), 0) << "no program took the one transfer of " << address;
+        int count = static_cast<int>(expected.size()) + 1;
+        bool caught = WaitUntil([&] {
+            ProcessEvents(20);
+            return window->m_listUrls.GetCount() >= count;
+        }, std::chrono::seconds(GetParam().keepsOneTransfers ? 3 : 10));
+        // A manager that offers it does so within a second or two.
+        if (!caught && (!GetParam().keepsOneTransfers || ClipboardOwned()))
+            caught = ListReaches(*window, count);
+        if (caught) {
+            copied(address);
+            continue;
+        }
+        ASSERT_TRUE(GetParam().keepsOneTransfers) << address << " was missed";
+        EXPECT_FALSE(ClipboardOwned()) << address << " is on offer but was not caught";
+        ++lost;
+    }
+    // The same text from another program as soon after as a person could.
+    e2e::CopyText(site + "twice\n");
+    ProcessEvents(150);
+    e2e::CopyText(site + "twice\n");
+    expected.push_back(site + "twice");
+    copied(site + "twice");
+    // A password manager's secret, taken over, kept or put back by the
+    // manager without the mark when the password manager quits.
+    if (!GetParam().outrunsTheMark) {
+        auto secret = e2e::OwnClipboard({ "--secret", "https://x.example/?k=Secret1\n" });
+        ProcessEvents(500);
+    }
+    ProcessEvents(1500);
+    e2e::CopyText(site + "last\n");
+    copied(site + "last");
     ProcessEvents(1000);
     std::sort(expected.begin(), expected.end());
     EXPECT_THAT(ListEntries(*window), ElementsAreArray(expected));
-    EXPECT_THAT(boxes.Texts(), IsEmpty());
+    EXPECT_THAT(boxes.Texts(), SizeIs(Le(lost)));
+    EXPECT_THAT(boxes.Texts(), Each(Eq("GetData Failed")));
     EXPECT_TRUE(manager.Running()) << manager.Output();
 }
 
+// Debian's `clipit` is a script that shows a dialog saying ClipIt is
+// deprecated and, once that is closed, starts Diodon; ClipIt itself is
+// `clipit.real`.
 INSTANTIATE_TEST_SUITE_P(Managers, BesideAManager,
-    ::testing::Values(Manager { "xclipboard", { "xclipboard" } }, Manager { "parcellite", { "parcellite", "-n" } },
-        Manager { "clipit", { "clipit", "-n" } }, Manager { "xfce4_clipman", { "xfce4-clipman" } },
-        Manager { "copyq", { "copyq" } }),
+    ::testing::Values(Manager { "xclipboard", { "xclipboard" }, true }, Manager { "parcellite", { "parcellite", "-n" } },
+        Manager { "clipit", { "clipit.real", "-n" } }, Manager { "xfce4_clipman", { "xfce4-clipman" }, false, true },
+        Manager { "copyq", { "copyq" }, false, true }),
     [](const ::testing::TestParamInfo<Manager>& info) { return std::string(info.param.name); });

@@ -74,6 +74,16 @@ xcb_timestamp_t ServerTime(xcb_window_t window)
     std::exit(2);
 }
 
+// Ends the program once the server has taken in everything it was sent, as
+// a program ending with Xlib's XCloseDisplay (xclip) does: one that exits
+// straight after its last answer may lose it on a busy server.
+int Quit()
+{
+    std::free(xcb_get_input_focus_reply(g_connection, xcb_get_input_focus(g_connection), nullptr));
+    xcb_disconnect(g_connection);
+    return 0;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -160,7 +170,7 @@ int main(int argc, char** argv)
         uint8_t type = event->response_type & 0x7F;
         // The server tells only when another program takes the clipboard.
         if (type == XCB_SELECTION_CLEAR)
-            return 0;
+            return Quit();
         if (type == XCB_PROPERTY_NOTIFY && incremental.requestor != XCB_NONE) {
             // The reader deleting the property asks for the next piece; an
             // empty one ends the text.
@@ -177,7 +187,7 @@ int main(int argc, char** argv)
                 if (size == 0) {
                     incremental = {};
                     if (once)
-                        return 0;
+                        return Quit();
                 }
             }
         }
@@ -223,7 +233,7 @@ int main(int argc, char** argv)
             AnswerSelectionRequest(g_connection, *request, property);
         std::free(event);
         if (served && once)
-            return 0;
+            return Quit();
         if (served && again) {
             again = false;
             xcb_set_selection_owner(g_connection, first, clipboard, time);

@@ -246,7 +246,46 @@ void Process::Kill()
     Wait(std::chrono::seconds(5));
 }
 
+void Process::Terminate(std::chrono::milliseconds timeout)
+{
+    if (m_reaped || m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    if (Wait(timeout) < 0 && !m_reaped)
+        Kill();
+}
+
 std::string Process::Output() const { return ReadFile(m_dir / "output"); }
+
+PrivateXServer::PrivateXServer()
+    : m_server({ "Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp" })
+{
+    // The display's number has a line of its own among the server's
+    // complaints, once it listens.
+    bool numbered = WaitUntil([&] {
+        std::istringstream lines(m_server.Output());
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && lines.good() && line.find_first_not_of("0123456789") == std::string::npos) {
+                m_display = ":" + line;
+                return true;
+            }
+        }
+        return !m_server.Running();
+    }, std::chrono::seconds(20));
+    if (!numbered || m_display.empty()) {
+        m_problem = "Xvfb gave no display: " + m_server.Output();
+        m_display.clear();
+        return;
+    }
+    bool answers = WaitUntil([&] { return Run("xdpyinfo -display " + m_display + " >/dev/null 2>&1").exitCode == 0; },
+        std::chrono::seconds(20));
+    if (!answers) {
+        m_problem = "Xvfb on " + m_display + " never answered: " + m_server.Output();
+        m_display.clear();
+    }
+}
+
+PrivateXServer::~PrivateXServer() { m_server.Terminate(); }
 
 bool Process::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout)
 {

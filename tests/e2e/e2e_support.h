@@ -91,6 +91,9 @@ public:
     // Its exit code, or -1 on timeout or when it died of a signal.
     int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void Kill();
+    // Asks it to end (SIGTERM), as a program is asked to that tidies up
+    // after itself; killed when it has not ended after `timeout`.
+    void Terminate(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::string Output() const; // stdout and stderr together, so far
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
@@ -99,6 +102,28 @@ private:
     int m_exitCode = -1;
     bool m_reaped = false;
     TempDir m_dir;
+};
+
+// An X server of the test's own (Xvfb), for what must not happen on the
+// shared one: up and answering once made, unless Display() is empty.
+class PrivateXServer {
+public:
+    PrivateXServer();
+    ~PrivateXServer(); // ends it, if it still runs
+
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    const std::string& Display() const { return m_display; } // ":N"
+    std::string Problem() const { return m_problem; }
+    // Ends it, as when the X server goes away under the programs on it; it
+    // removes its own socket.
+    void End() { m_server.Terminate(); }
+
+private:
+    Process m_server;
+    std::string m_display;
+    std::string m_problem;
 };
 
 // Puts `text` on the CLIPBOARD selection from another process, as a copy in

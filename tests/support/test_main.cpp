@@ -3,6 +3,7 @@
 // resources.
 
 #include "platform/resources.h"
+#include "support/session_bus.h"
 #include "window/resource_script.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ListRecordSweeper(config));
 
+    NameSessionBusOrNone();
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const char* display = std::getenv("DISPLAY");
     if (!platform || (std::strcmp(platform, "xcb") == 0 && (!display || !*display)))

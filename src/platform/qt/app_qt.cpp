@@ -6,6 +6,7 @@
 #include "platform/instance.h"
 #include "platform/qt/command_line.h"
 #include "platform/qt/icons.h"
+#include "platform/qt/instance_qt.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,6 +15,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+
+#include <sys/stat.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -54,6 +58,34 @@ static void StartupMessageHandler(QtMsgType type, const QMessageLogContext& cont
         return;
     }
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+// Once running, Qt says the display is gone (the X server or the Wayland
+// compositor died) in a line or two of its own, then ends the program
+// (X11: a fatal message; Wayland: exit(1), whose teardown of its platform
+// can hang). The program says so in its one line instead, and ends there,
+// leaving nothing where later copies look for it; what the window keeps is
+// kept as after any sudden end.
+static QtMessageHandler g_qtHandler = nullptr;
+
+static void RunningMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("The X11 connection broke"))
+        || message.startsWith(QLatin1String("The Wayland connection broke"))) {
+        // Qt's Wayland platform says so from its event thread and the main
+        // thread at once: the first to come ends the process.
+        static std::mutex ending;
+        ending.lock();
+        Complain("the display went away (%s): %s", qPrintable(ChosenPlatform()),
+            qPrintable(message.section(u'.', 0, 0).simplified()));
+        qtbackend::StopAnsweringNow();
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    if (g_qtHandler)
+        g_qtHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
 namespace {
@@ -117,6 +149,22 @@ private:
 
 }
 
+// Without a session bus named, the D-Bus libraries Qt and its themes use
+// start one of their own on the X display (dbus-launch and a dbus-daemon),
+// which outlive the program. The user's bus at its usual place is named
+// instead; where there is none, no bus is used.
+static void AvoidBusAutolaunch()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat status {};
+    if (!runtime.isEmpty() && stat((runtime + "/bus").constData(), &status) == 0 && S_ISSOCK(status.st_mode))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/bus");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
 int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv)
 {
     SetProgramName(argc > 0 ? argv[0] : nullptr);
@@ -137,10 +185,13 @@ int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char
         qputenv("QT_QPA_PLATFORM", display && *display ? "xcb" : "wayland");
     }
 
+    AvoidBusAutolaunch();
+
     g_starting = true;
     QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
     QApplication application(argc, argv);
     qInstallMessageHandler(previous);
+    g_qtHandler = qInstallMessageHandler(RunningMessageHandler);
     g_starting = false;
     application.setQuitOnLastWindowClosed(false);
     // Every window shows the program's icon from its first appearance; the

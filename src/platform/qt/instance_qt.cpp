@@ -1,4 +1,5 @@
 #include "platform/instance.h"
+#include "platform/qt/instance_qt.h"
 
 #include "platform/greeting.h"
 #include "platform/posix/instance_guard.h"
@@ -119,6 +120,9 @@ Exchange Talk(const std::string& socketPath, const std::string& greetingLine, co
 
 }
 
+// The socket this process answers on, if any.
+static std::string g_servedSocket;
+
 struct RunningCopy::Channel {
     std::string name;
     std::string greetingLine;
@@ -156,7 +160,9 @@ struct RunningCopy::Channel {
             if (!taken)
                 close(descriptor);
             unlink(socketPath.c_str());
+            return;
         }
+        g_servedSocket = socketPath;
     }
 
     void StopServing()
@@ -164,6 +170,7 @@ struct RunningCopy::Channel {
         if (!server)
             return;
         server.reset();
+        g_servedSocket.clear();
         // Still ours: no other copy makes one before this one lets go of
         // the lock.
         unlink(socketPath.c_str());
@@ -210,6 +217,13 @@ BOOL RunningCopy::Claim()
     if (channel.lockFile >= 0)
         channel.Serve();
     return TRUE;
+}
+
+void qtbackend::StopAnsweringNow()
+{
+    if (!g_servedSocket.empty())
+        unlink(g_servedSocket.c_str());
+    g_servedSocket.clear();
 }
 
 namespace runningcopy {

@@ -5,8 +5,12 @@
 #include "platform/interceptor.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 
 #include <vector>
 
@@ -42,6 +46,21 @@ static QMessageBox::Icon IconFor(UINT type)
     }
 }
 
+// A box as narrow as a short text would have its title cut ("GetData
+// Failed" under "Timer"): it is made wide enough for the title, the window
+// manager's icon and buttons beside it.
+static void WidenForTitle(QMessageBox& box)
+{
+    auto* layout = qobject_cast<QGridLayout*>(box.layout());
+    if (!layout)
+        return;
+    QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    int frameButtons = 4 * (box.style()->pixelMetric(QStyle::PM_TitleBarHeight) + metrics.height());
+    int width = metrics.horizontalAdvance(box.windowTitle()) + frameButtons;
+    layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), layout->rowCount(), 0, 1,
+        layout->columnCount());
+}
+
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     return MessageBoxOver(OwnerWindow(owner), owner, text, caption, type);
@@ -67,6 +86,7 @@ int qtbackend::MessageBoxOver(QWidget* parent, HWND owner, LPCSTR text, LPCSTR c
     size_t defaultIndex = ((type & MB_DEFMASK) >> 8);
     if (defaultIndex < made.size())
         box.setDefaultButton(static_cast<QPushButton*>(made[defaultIndex]));
+    WidenForTitle(box);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();

@@ -145,19 +145,16 @@ private:
     }
 
     // Reads what has come; once the hint is whole, it tells whether the
-    // text is a secret, which is then not read at all.
+    // text is a secret before the text is read (a secret's only to be
+    // recognised when a manager offers it again without the mark).
     Progress Advance()
     {
         Progress progress = Read();
         if (progress == Progress::More || !m_transfer->readingHint)
             return progress;
-        bool secret = progress == Progress::Done && HintMeansSecret(m_transfer->received);
+        m_transfer->contents.secret = progress == Progress::Done && HintMeansSecret(m_transfer->received);
         m_transfer->received.clear();
         m_transfer->readingHint = false;
-        if (secret) {
-            m_transfer->contents.secret = true;
-            return Progress::Failed;
-        }
         bool watched = std::exchange(m_transfer->watched, false);
         if (watched)
             m_loop.Unwatch(m_transfer->fd);
@@ -192,14 +189,14 @@ private:
     Contents Outcome(Progress progress)
     {
         Contents contents = m_transfer->contents;
-        if (contents.secret)
-            return contents;
         // An owner that closes the pipe without sending a byte has refused,
         // as one that never writes has; there is no other way to refuse.
         if (progress == Progress::Done && !m_transfer->received.empty()) {
             contents.text = DecodeText(*m_transfer->format, std::move(m_transfer->received));
             return contents;
         }
+        if (contents.secret)
+            return contents;
         // An owner that went away or was replaced meanwhile has nothing to
         // offer any more; the compositor says so once it has caught up.
         Ownership ownership = contents.ownership;
@@ -223,6 +220,10 @@ private:
         m_loop.Later(delay, [this, number = m_transfer->number] {
             if (!m_transfer || m_transfer->number != number)
                 return;
+            // What came while this program was busy counts: the owner was
+            // not silent.
+            if (Progress progress = Advance(); progress != Progress::More)
+                return Finish(progress);
             auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_transfer->lastHeard);
             if (silent < kTransferTimeout)
                 ScheduleTimeout(kTransferTimeout - silent);

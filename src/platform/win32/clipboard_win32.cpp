@@ -379,6 +379,10 @@ public:
             DestroyWindow(m_window);
     }
 
+    // A copy stays on the clipboard when its owner quits, and no manager
+    // takes one over: another program's copy of the same text is a copy.
+    Knowledge Knows() const override { return { false }; }
+
     Ownership Start(Listener& listener) override
     {
         m_listener = &listener;

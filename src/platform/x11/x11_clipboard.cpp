@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <span>
+#include <string>
 #include <utility>
 #include <unordered_map>
 #include <vector>
@@ -28,9 +29,10 @@ using EventPtr = std::unique_ptr<xcb_generic_event_t, Freed<xcb_generic_event_t>
 
 class X11Clipboard final : public Backend {
 public:
-    X11Clipboard(EventLoop& loop, xcb_connection_t* connection, xcb_connection_t* toolkit, std::function<Contents()> readOwn)
+    X11Clipboard(EventLoop& loop, xcb_connection_t* connection, int screen, xcb_connection_t* toolkit, std::function<Contents()> readOwn)
         : m_loop(loop)
         , m_connection(connection)
+        , m_screen(screen)
         , m_readOwn(std::move(readOwn))
     {
         if (toolkit) {
@@ -49,8 +51,9 @@ public:
 
     bool Prepare()
     {
+        std::string windowManager = "WM_S" + std::to_string(m_screen);
         std::vector<const char*> names { "CLIPBOARD", "TARGETS", "INCR", "LINKWEIR_TARGETS", "LINKWEIR_TEXT",
-            "CLIPBOARD_MANAGER", kSecretHintFormat.data() };
+            "CLIPBOARD_MANAGER", kSecretHintFormat.data(), windowManager.c_str() };
         for (const TextFormat& format : TextFormats())
             names.push_back(format.name);
         std::vector<xcb_atom_t> atoms = Intern(names);
@@ -63,7 +66,8 @@ public:
         m_atoms.textProperty = atoms[4];
         m_clipboardManager = atoms[5];
         m_atoms.secretHint = atoms[6];
-        m_atoms.textFormats.assign(atoms.begin() + 7, atoms.end());
+        m_windowManager = atoms[7];
+        m_atoms.textFormats.assign(atoms.begin() + 8, atoms.end());
         m_clientMask = xcb_get_setup(m_connection)->resource_id_mask;
 
         const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
@@ -85,13 +89,15 @@ public:
         xcb_xfixes_select_selection_input(m_connection, m_eventWindow, m_clipboard,
             XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
                 | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-        // The manager's selection is followed by its events rather than
-        // asked for at each change: a round trip there would hold back the
-        // request for the text.
-        xcb_xfixes_select_selection_input(m_connection, m_eventWindow, m_clipboardManager,
-            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
-                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        // The manager's and the window manager's selections are followed by
+        // their events rather than asked for at each change: a round trip
+        // there would hold back the request for the text.
+        for (xcb_atom_t followed : { m_clipboardManager, m_windowManager })
+            xcb_xfixes_select_selection_input(m_connection, m_eventWindow, followed,
+                XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                    | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         m_managerOwner = OwnerOf(m_clipboardManager);
+        m_windowManagerOwner = OwnerOf(m_windowManager);
         AskWhoOwns();
         m_loop.Watch(xcb_get_file_descriptor(m_connection), [this] { Dispatch(); });
         m_watching = true;
@@ -281,6 +287,10 @@ private:
             m_managerOwner = notify.owner;
             return;
         }
+        if (notify.selection == m_windowManager) {
+            m_windowManagerOwner = notify.owner;
+            return;
+        }
         if (notify.selection != m_clipboard || !IsNews(event))
             return;
         Ownership ownership = ChangeOf(event);
@@ -292,12 +302,25 @@ private:
         }
         if (m_transfer && m_transfer->ownership() != m_current) {
             if (int32_t(event.full_sequence - m_transfer->FirstRequest()) < 0) {
-                // The server passed the request on after this change: the
-                // new owner answers it, so it is not asked again.
+                // The server passed the requests on after this change: the
+                // new owner answers them, so it is not asked again.
                 if (m_current != kNoOwner)
                     m_transfer->BelongsTo(m_current);
-            } else {
+            } else if (m_current == kNoOwner || m_transfer->HasText()) {
                 EndWithWhatCame(m_current == kNoOwner);
+            } else if (m_transfer->KnownSecret()) {
+                // Told before the change, which may be a manager taking the
+                // secret over without its mark.
+                m_transfer->GiveUp();
+                Finish();
+            } else if (m_transfer->AskedBefore(event.full_sequence)) {
+                // The owner had the request before it lost the clipboard,
+                // and may still answer it: with its text, or with targets
+                // that mark a secret.
+                m_transfer->StopAsking();
+                KeepLate(std::exchange(m_transfer, nullptr));
+            } else {
+                Abandon();
             }
         }
         Change change { m_current, std::chrono::milliseconds(notify.timestamp) };
@@ -306,6 +329,7 @@ private:
                 WatchOwner(notify.owner);
             change.owner = ClientOf(notify.owner);
             change.ownerIsManager = change.owner == ClientOf(m_managerOwner);
+            change.ownerIsBridge = change.owner == ClientOf(m_windowManagerOwner);
         }
         m_listener->Changed(change);
     }
@@ -367,11 +391,45 @@ private:
     void EndWithWhatCame(bool ownerGone)
     {
         if (m_transfer->HasText() || ownerGone) {
-            m_transfer->GiveUp();
+            m_transfer->GiveUp(ownerGone);
             Finish();
         } else {
             Abandon();
         }
+    }
+
+    // An overtaken transfer still waiting for its text, for a while.
+    void KeepLate(std::unique_ptr<X11Transfer> transfer)
+    {
+        X11Transfer* kept = transfer.get();
+        m_late.push_back(std::move(transfer));
+        if (m_late.size() > 8)
+            m_late.erase(m_late.begin());
+        m_loop.Later(kTransferTimeout, [this, kept] {
+            std::erase_if(m_late, [&](const std::unique_ptr<X11Transfer>& late) { return late.get() == kept; });
+        });
+    }
+
+    void HandleLate(const xcb_generic_event_t& event)
+    {
+        for (auto late = m_late.begin(); late != m_late.end(); ++late) {
+            if ((*late)->Handle(event) != X11Transfer::Step::Done)
+                continue;
+            Contents contents = (*late)->Result([this](xcb_atom_t target) { return NameOf(target); });
+            m_late.erase(late);
+            if (contents.text || contents.secret)
+                Tell(std::move(contents));
+            return;
+        }
+    }
+
+    // An answer for the listener, never from inside a call to the backend.
+    void Tell(Contents contents)
+    {
+        if (!m_waiting)
+            return m_listener->Fetched(std::move(contents));
+        m_loop.Later(std::chrono::milliseconds(0),
+            [this, contents = std::move(contents)]() mutable { m_listener->Fetched(std::move(contents)); });
     }
 
     void Abandon() { m_transfer.reset(); }
@@ -381,6 +439,11 @@ private:
         unsigned deadline = ++m_deadlines;
         m_deadline = deadline;
         m_loop.Later(kTransferTimeout, [this, deadline] {
+            if (!m_transfer || m_deadline != deadline)
+                return;
+            // An answer that came while this program was busy counts: the
+            // owner was not silent.
+            Dispatch();
             if (m_transfer && m_deadline == deadline)
                 TimeOut();
         });
@@ -398,6 +461,8 @@ private:
     {
         if ((event.response_type & 0x7F) == XCB_DESTROY_NOTIFY)
             return OwnerWindowDestroyed(event);
+        if (!m_late.empty())
+            HandleLate(event);
         if (!m_transfer)
             return;
         switch (m_transfer->Handle(event)) {
@@ -443,6 +508,7 @@ private:
 
     EventLoop& m_loop;
     xcb_connection_t* m_connection;
+    int m_screen = 0;
     std::function<Contents()> m_readOwn;
     uint32_t m_toolkitBase = 0;
     uint32_t m_toolkitMask = 0;
@@ -452,6 +518,8 @@ private:
     xcb_atom_t m_clipboard = XCB_NONE;
     xcb_atom_t m_clipboardManager = XCB_NONE;
     xcb_window_t m_managerOwner = XCB_NONE; // of m_clipboardManager, as its events tell
+    xcb_atom_t m_windowManager = XCB_NONE; // WM_Sn: a compositor's bridge holds it too
+    xcb_window_t m_windowManagerOwner = XCB_NONE; // of m_windowManager, as its events tell
     TransferAtoms m_atoms;
     uint32_t m_clientMask = 0;
     std::unordered_map<uint32_t, uint64_t> m_clientGenerations;
@@ -468,6 +536,7 @@ private:
     xcb_timestamp_t m_currentTime = XCB_CURRENT_TIME;
 
     std::unique_ptr<X11Transfer> m_transfer;
+    std::vector<std::unique_ptr<X11Transfer>> m_late; // overtaken, their texts still on the way
     unsigned m_deadlines = 0; // timeouts scheduled, or in FetchNow answers seen
     unsigned m_deadline = 0;  // which of them counts
     bool m_waiting = false; // inside FetchNow
@@ -479,12 +548,13 @@ private:
 
 std::unique_ptr<Backend> MakeX11Backend(EventLoop& loop, xcb_connection_t* toolkit, std::function<Contents()> readOwn)
 {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return nullptr;
     }
-    auto backend = std::make_unique<X11Clipboard>(loop, connection, toolkit, std::move(readOwn));
+    auto backend = std::make_unique<X11Clipboard>(loop, connection, screen, toolkit, std::move(readOwn));
     if (!backend->Prepare())
         return nullptr;
     return backend;

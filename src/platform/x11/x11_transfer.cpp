@@ -23,9 +23,7 @@ X11Transfer::X11Transfer(xcb_connection_t* connection, const TransferAtoms& atom
     , m_targetsWindow(targetsWindow)
     , m_textWindow(textWindow)
 {
-    // The text first: an owner that serves one transfer may quit after it,
-    // and the copier waits the least.
-    AskForText(m_atoms.textFormats.front());
+    AskForTargets();
     xcb_flush(m_connection);
 }
 
@@ -36,18 +34,26 @@ X11Transfer::~X11Transfer()
     xcb_flush(m_connection);
 }
 
+// CurrentTime: each request goes to whoever owns the clipboard when the
+// server passes it on, and which ownership that is, FirstRequest tells; an
+// owner that took the clipboard since would refuse an older time.
+X11Transfer::Step X11Transfer::AskForTargets()
+{
+    m_targetsPart = Part::Waiting;
+    xcb_void_cookie_t cookie = xcb_convert_selection(m_connection, m_targetsWindow, m_atoms.clipboard, m_atoms.targets,
+        m_atoms.targetsProperty, XCB_CURRENT_TIME);
+    m_firstRequest = m_lastRequest = cookie.sequence;
+    return Step::Progressed;
+}
+
 X11Transfer::Step X11Transfer::AskForText(xcb_atom_t target)
 {
     m_textTarget = target;
     m_tried.push_back(target);
     m_textPart = Part::Waiting;
-    // CurrentTime: the request goes to whoever owns the clipboard when the
-    // server passes it on, and which ownership that is, FirstRequest tells;
-    // an owner that took the clipboard since would refuse an older time.
-    xcb_void_cookie_t cookie
-        = xcb_convert_selection(m_connection, m_textWindow, m_atoms.clipboard, target, m_atoms.textProperty, XCB_CURRENT_TIME);
-    if (m_tried.size() == 1)
-        m_firstRequest = cookie.sequence;
+    m_lastRequest
+        = xcb_convert_selection(m_connection, m_textWindow, m_atoms.clipboard, target, m_atoms.textProperty, XCB_CURRENT_TIME)
+              .sequence;
     return Step::Progressed;
 }
 
@@ -172,44 +178,43 @@ bool X11Transfer::Offered(xcb_atom_t target) const
     return target != XCB_NONE && std::find(m_targets.begin(), m_targets.end(), target) != m_targets.end();
 }
 
-// The next request, one at a time: the targets once the text has come or
-// been refused; another form of text after a refusal; the hint when the
-// targets name it.
+// The next request, one at a time: the hint when the targets name it, then
+// the text in the best form offered, another form after a refusal. An owner
+// that lists no targets is asked for the best form all the same.
 X11Transfer::Step X11Transfer::Next()
 {
     if (m_textPart == Part::Waiting || m_targetsPart == Part::Waiting || m_hintPart == Part::Waiting)
         return Step::Progressed;
-    if (m_targetsPart == Part::NotAsked) {
-        m_targetsPart = Part::Waiting;
-        xcb_convert_selection(m_connection, m_targetsWindow, m_atoms.clipboard, m_atoms.targets, m_atoms.targetsProperty,
-            XCB_CURRENT_TIME);
+    if (m_stopped)
+        return Step::Done;
+    if (m_hintPart == Part::NotAsked && Offered(m_atoms.secretHint)) {
+        m_hintPart = Part::Waiting;
+        m_lastRequest = xcb_convert_selection(m_connection, m_targetsWindow, m_atoms.clipboard, m_atoms.secretHint,
+            m_atoms.targetsProperty, XCB_CURRENT_TIME)
+                            .sequence;
         xcb_flush(m_connection);
         return Step::Progressed;
     }
-    if (m_textPart == Part::Failed) {
+    if (m_textPart == Part::NotAsked || m_textPart == Part::Failed) {
         for (xcb_atom_t target : m_atoms.textFormats) {
-            if (Offered(target) && std::find(m_tried.begin(), m_tried.end(), target) == m_tried.end()) {
+            bool untried = std::find(m_tried.begin(), m_tried.end(), target) == m_tried.end();
+            bool worth = m_targetsPart == Part::Had ? Offered(target) : target == m_atoms.textFormats.front();
+            if (untried && worth) {
                 Step step = AskForText(target);
                 xcb_flush(m_connection);
                 return step;
             }
         }
     }
-    if (m_hintPart == Part::NotAsked && Offered(m_atoms.secretHint)) {
-        m_hintPart = Part::Waiting;
-        xcb_convert_selection(m_connection, m_targetsWindow, m_atoms.clipboard, m_atoms.secretHint, m_atoms.targetsProperty,
-            XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
-        return Step::Progressed;
-    }
     return Step::Done;
 }
 
-void X11Transfer::GiveUp()
+void X11Transfer::GiveUp(bool ownerLeft)
 {
     // An owner that never answers for the text did not refuse it: it
     // announced one.
     m_textUnanswered = m_textPart == Part::Waiting;
+    m_ownerLeft = ownerLeft;
     for (Part* part : { &m_textPart, &m_targetsPart, &m_hintPart }) {
         if (*part == Part::Waiting || *part == Part::NotAsked)
             *part = Part::Failed;
@@ -239,7 +244,10 @@ Contents X11Transfer::Result(const std::function<std::string(xcb_atom_t)>& nameO
         || std::any_of(m_targets.begin(), m_targets.end(), [&](xcb_atom_t target) { return FormatOf(target) != nullptr; });
     contents.offersImage
         = std::any_of(m_targets.begin(), m_targets.end(), [&](xcb_atom_t target) { return IsImageFormat(nameOf(target)); });
-    contents.secret = m_secret;
+    // A copy whose owner lost the clipboard before its hint could be asked
+    // for: offering one is a password manager's mark.
+    contents.secret = m_secret || (m_stopped && m_hintPart != Part::Had && Offered(m_atoms.secretHint));
+    contents.ownerLeft = m_ownerLeft && !contents.text;
     return contents;
 }
 

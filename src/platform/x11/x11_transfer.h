@@ -1,11 +1,13 @@
 #pragma once
 
-// One ownership's contents on their way from its X11 owner: the text, then
-// the list of targets, then a password manager's hint if one is offered;
+// One ownership's contents on their way from its X11 owner: the list of
+// targets, then a password manager's hint if one is offered, then the text;
 // one request at a time, since some owners (xclip) answer one at a time and
-// drop a request that comes while they send a text in pieces, and an owner
-// that serves one transfer quits after the text. Private to the platform
-// layer.
+// drop a request that comes while they send a text in pieces. The targets
+// and the hint come first because they cost an owner that serves one
+// transfer nothing (xclip -loops counts only the texts it sends), and a
+// secret's text is asked for only once its mark is known. Private to the
+// platform layer.
 
 #include "platform/clipboard_backend.h"
 #include "platform/clipboard_text.h"
@@ -34,7 +36,7 @@ class X11Transfer {
 public:
     enum class Step { Waiting, Progressed, Done };
 
-    // Asks for the text at once. The windows are the transfer's own, so
+    // Asks for the targets at once. The windows are the transfer's own, so
     // nothing an abandoned transfer still gets can reach a later one; the
     // text has one to itself because some owners take any property deleted
     // on it for the next piece's cue.
@@ -58,14 +60,24 @@ public:
     // transfer is Waiting.
     Step Handle(const xcb_generic_event_t& event);
     bool HasText() const { return m_textPart == Part::Had; }
-    // Gives up on whatever has not come.
-    void GiveUp();
+    // The hint has come and says the copy is a secret.
+    bool KnownSecret() const { return m_hintPart == Part::Had && m_secret; }
+    // Whether the request waiting for its answer is one the server handled
+    // up to `sequence`: the owner then had it before a change made there.
+    bool AskedBefore(uint32_t sequence) const { return int32_t(sequence - m_lastRequest) >= 0; }
+    // The owner lost the clipboard: only the answer to the request it has
+    // is waited for, no other is made.
+    void StopAsking() { m_stopped = true; }
+    // Gives up on whatever has not come; `ownerLeft` when its owner went
+    // away.
+    void GiveUp(bool ownerLeft = false);
     // What came, once Done or given up; `nameOf` names a target.
     Contents Result(const std::function<std::string(xcb_atom_t)>& nameOf);
 
 private:
     enum class Part { NotAsked, Waiting, Had, Failed };
 
+    Step AskForTargets();
     Step TextArrived(bool answered);
     Step ChunkArrived();
     Step TargetsArrived(bool answered);
@@ -82,6 +94,9 @@ private:
     xcb_window_t m_targetsWindow;
     xcb_window_t m_textWindow;
     uint32_t m_firstRequest = 0;
+    uint32_t m_lastRequest = 0;
+    bool m_stopped = false;
+    bool m_ownerLeft = false;
 
     Part m_textPart = Part::NotAsked;
     xcb_atom_t m_textTarget = XCB_NONE;

@@ -18,18 +18,21 @@ using ::testing::ElementsAre;
 
 namespace {
 
+// Generous: the compositor, its XWayland and the programs copying share a
+// busy machine with the test.
 bool ListReaches(CMainDlg& window, int count)
 {
-    return WaitUntil([&] { return window.m_listUrls.GetCount() >= count; });
+    return WaitUntil([&] { return window.m_listUrls.GetCount() >= count; }, std::chrono::seconds(20));
 }
 
 // Waits until the list holds `count` entries, then a while longer to see
 // that no more come.
 void ExpectCountSettlesAt(CMainDlg& window, int count)
 {
-    EXPECT_TRUE(ListReaches(window, count));
+    EXPECT_TRUE(ListReaches(window, count)) << "the list never reached " << count << " entries: "
+                                            << ::testing::PrintToString(ListEntries(window));
     ProcessEvents(300);
-    EXPECT_EQ(window.m_listUrls.GetCount(), count);
+    EXPECT_EQ(window.m_listUrls.GetCount(), count) << ::testing::PrintToString(ListEntries(window));
 }
 
 // A terminal that takes the keyboard focus away from the window.
@@ -38,7 +41,7 @@ public:
     OtherWindow()
         : m_terminal({ "foot", "--title=other", "sleep", "600" })
     {
-        m_up = WaitUntil([] { return e2e::Sway()->FocusedWindow() == "other"; });
+        m_up = WaitUntil([] { return e2e::Sway()->FocusedWindow() == "other"; }, std::chrono::seconds(30));
     }
     bool Up() const { return m_up; }
 
@@ -47,7 +50,7 @@ private:
     bool m_up = false;
 };
 
-bool WindowShown() { return WaitUntil([] { return e2e::Sway()->Focus("Linkweir"); }); }
+bool WindowShown() { return WaitUntil([] { return e2e::Sway()->Focus("Linkweir"); }, std::chrono::seconds(30)); }
 
 }
 
@@ -55,9 +58,9 @@ TEST(WaylandClipboard, BackgroundCopiesAreCaughtOnceEachAndFocusChangesAddNothin
 {
     REQUIRE_SWAY();
     MainWindow window;
-    ASSERT_TRUE(WindowShown());
+    ASSERT_TRUE(WindowShown()) << "the window never came up in sway";
     OtherWindow other;
-    ASSERT_TRUE(other.Up());
+    ASSERT_TRUE(other.Up()) << "the other window never took the focus";
 
     e2e::CopiedBy first("see http://one.example/\n");
     ExpectCountSettlesAt(*window, 1);
@@ -99,9 +102,9 @@ TEST(WaylandClipboard, CopiesWithoutAnAddressOrWithoutTextAddNothing)
     e2e::TempDir dir;
     ASSERT_EQ(e2e::Run("convert -size 8x8 xc:red " + dir / "red.png").exitCode, 0);
     MainWindow window;
-    ASSERT_TRUE(WindowShown());
+    ASSERT_TRUE(WindowShown()) << "the window never came up in sway";
     OtherWindow other;
-    ASSERT_TRUE(other.Up());
+    ASSERT_TRUE(other.Up()) << "the other window never took the focus";
 
     struct Case {
         const char* what;
@@ -138,7 +141,7 @@ TEST(WaylandClipboard, AClipboardManagerKeepingTheTextIsNoNewCopy)
     REQUIRE_SWAY();
     MainWindow window;
     auto owner = std::make_unique<e2e::CopiedBy>("http://kept.example/\n");
-    ASSERT_TRUE(ListReaches(*window, 1));
+    ASSERT_TRUE(ListReaches(*window, 1)) << "the first copy was never caught";
 
     // The program copied from quits; a manager, waiting for that, takes the
     // clipboard over at once with the same text.
@@ -178,7 +181,7 @@ TEST(WaylandClipboard, EntriesKeepTheirBytesAlsoFromALongText)
     std::string text(1 << 20, 'x');
     text += "\n" + address + "\n";
     e2e::CopiedBy copy(text, "text/plain;charset=utf-8");
-    ASSERT_TRUE(ListReaches(*window, 1));
+    ASSERT_TRUE(ListReaches(*window, 1)) << "the first copy was never caught";
     EXPECT_THAT(ListEntries(*window), ElementsAre(address));
 }
 
@@ -223,7 +226,7 @@ TEST(XWaylandClipboard, TheProgramsOwnCopiesAreCaughtAndKeyPressesAddNothing)
 {
     REQUIRE_SWAY();
     MainWindow window;
-    ASSERT_TRUE(WindowShown());
+    ASSERT_TRUE(WindowShown()) << "the window never came up in sway";
     ASSERT_TRUE(ActivateWindow(window.Handle()));
     auto* description = WidgetOf<QLineEdit>(window->m_editDesc.m_hWnd);
     ASSERT_NE(description, nullptr);
@@ -259,9 +262,9 @@ TEST(XWaylandClipboard, CopiesOnEitherClipboardAreCaughtOnceEach)
 {
     REQUIRE_SWAY();
     MainWindow window;
-    ASSERT_TRUE(WindowShown());
+    ASSERT_TRUE(WindowShown()) << "the window never came up in sway";
     OtherWindow other;
-    ASSERT_TRUE(other.Up());
+    ASSERT_TRUE(other.Up()) << "the other window never took the focus";
 
     e2e::CopyText("x11 http://x11.example/\n");
     ExpectCountSettlesAt(*window, 1);

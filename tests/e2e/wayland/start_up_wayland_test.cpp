@@ -104,3 +104,25 @@ TEST(WaylandStartUp, WithoutADataControlProtocolOrAnXServerItSaysCaptureIsNotAva
     // The window is there all the same; the program keeps running.
     EXPECT_TRUE(program.Running());
 }
+
+// The compositor going away under the running program: one line of its
+// own, exit status 1, and nothing left where later copies look for a
+// running one. On a compositor of the test's own.
+TEST(WaylandStartUp, ALostCompositorEndsWithTheProgramsOwnLine)
+{
+    REQUIRE_SWAY();
+    auto sway = std::make_unique<e2e::HeadlessSway>(e2e::HeadlessSway::Kind::PureWayland);
+    ASSERT_TRUE(sway->Running()) << sway->Problem();
+    std::string waylandDisplay = sway->WaylandDisplay();
+    e2e::TempDir root;
+    e2e::Program program(root.Path(), { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", waylandDisplay }, { "QT_QPA_PLATFORM", "" } });
+    ASSERT_TRUE(WaitUntil([&] { return sway->Focus("Linkweir"); }, std::chrono::seconds(30)))
+        << "the window never showed: " << program.Output();
+    std::string socket = e2e::Program::RuntimeDir(root.Path()) + "/linkweir.socket";
+    ASSERT_TRUE(std::filesystem::exists(socket)) << "the running copy does not answer at " << socket;
+    sway.reset();
+    EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 1) << program.Ending() << "\n" << program.Output();
+    EXPECT_EQ(program.Output(),
+        "linkweir: the display went away (\"wayland\" (WAYLAND_DISPLAY=" + waylandDisplay + ")): The Wayland connection broke\n");
+    EXPECT_FALSE(std::filesystem::exists(socket));
+}

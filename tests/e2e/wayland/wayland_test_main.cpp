@@ -6,6 +6,7 @@
 
 #include "e2e/wayland/wayland_support.h"
 #include "platform/resources.h"
+#include "support/session_bus.h"
 #include "window/resource_script.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
 
     e2e::TempDir config;
     setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    NameSessionBusOrNone(); // before the compositor, which the tests' programs run under
 
     const char* kind = std::getenv("LINKWEIR_TEST_SWAY");
     bool xwayland = kind && std::strcmp(kind, "xwayland") == 0;
