@@ -41,11 +41,11 @@ public:
         m_name = name;
         OFSTRUCT info;
         // Every write goes to the end of the file.
-        m_file = OpenFile(name, &info, OF_READWRITE | OF_APPEND);
+        m_file = OpenFile(name, &info, OF_READWRITE, { .append = true });
         if (m_file == HFILE_ERROR)
             return info.nErrCode == ENOENT;
         long end = _llseek(m_file, 0, 2);
-        FILEIDENTITY identity;
+        FileIdentity identity;
         if (end < 0 || !GetFileIdentity(m_file, &identity))
             return false;
         m_oldLength = static_cast<size_t>(end);
@@ -53,7 +53,7 @@ public:
         return true;
     }
     // None for a file the save is to create.
-    std::optional<FILEIDENTITY> Identity() const { return m_identity; }
+    std::optional<FileIdentity> Identity() const { return m_identity; }
     size_t OldLength() const { return m_oldLength; }
 
     bool IsOpen() const { return m_file != HFILE_ERROR; }
@@ -66,9 +66,9 @@ public:
         if (m_file != HFILE_ERROR)
             return true;
         OFSTRUCT info;
-        m_file = OpenFile(m_name, &info, OF_CREATE | OF_APPEND);
+        m_file = OpenFile(m_name, &info, OF_READWRITE, { .append = true, .createNew = true });
         m_created = m_file != HFILE_ERROR;
-        FILEIDENTITY identity;
+        FileIdentity identity;
         if (m_created && GetFileIdentity(m_file, &identity))
             m_identity = identity;
         return m_created;
@@ -86,11 +86,11 @@ public:
             size_t total = TotalSize(pieces);
             if (total == 0)
                 return true;
-            if (_lwritev(m_file, pieces) != static_cast<long>(total))
+            if (WriteGathered(m_file, pieces) != static_cast<long>(total))
                 return false;
             written += total;
             if (written - started >= kFlushStep) {
-                StartFlush(m_file);
+                StartFlushToDisk(m_file);
                 started = written;
             }
             return true;
@@ -113,11 +113,11 @@ public:
             return write(pieces.subspan(from));
         });
         // A new name must outlast a power cut as the bytes under it do.
-        appended = appended && written == block.Length() && _lflush(m_file) && (!m_created || FlushFolderOf(m_name));
+        appended = appended && written == block.Length() && FlushToDisk(m_file) && (!m_created || FlushNameToDisk(m_name));
         HFILE file = m_file;
         m_file = HFILE_ERROR;
         if (!appended) {
-            _lchsize(file, static_cast<long>(m_oldLength));
+            TruncateFile(file, static_cast<long>(m_oldLength));
             _lclose(file);
             TakeBack();
             return false;
@@ -127,7 +127,7 @@ public:
         OFSTRUCT info;
         HFILE again = OpenFile(m_name, &info, OF_READWRITE);
         if (again != HFILE_ERROR) {
-            _lchsize(again, static_cast<long>(m_oldLength));
+            TruncateFile(again, static_cast<long>(m_oldLength));
             _lclose(again);
         }
         TakeBack();
@@ -151,7 +151,7 @@ public:
 private:
     CString m_name;
     HFILE m_file = HFILE_ERROR;
-    std::optional<FILEIDENTITY> m_identity;
+    std::optional<FileIdentity> m_identity;
     size_t m_oldLength = 0;
     bool m_created = false;
 };
@@ -217,7 +217,7 @@ void CMainDlg::SaveToFile()
     bool open = file.CreateIfMissing();
     if (open) {
         mark.created = file.Created();
-        mark.identity = file.Identity().value_or(FILEIDENTITY());
+        mark.identity = file.Identity().value_or(FileIdentity());
         marked = writeMark(mark) || marked;
     }
     bool appended = open && file.Append(block, work);
