@@ -35,7 +35,8 @@ struct FileOpenOptions {
     // shortened. A file directly in the settings folder (PrivateProfilePath)
     // makes that folder when it is missing.
     bool createNew = false;
-    // A file this creates can be read and written by its owner only.
+    // A file this creates can be read and written by its owner only, where
+    // files carry modes of their own (on Windows its folder's rights decide).
     bool ownerOnly = false;
     // Opens only a plain file: never waits for one that is not (a named pipe,
     // a device), and fails with nErrCode set for a folder or anything else.
