@@ -2,12 +2,7 @@
 
 #include "platform/byte_search.h"
 
-#include <cstdint>
 #include <cstring>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -56,84 +51,11 @@ std::string_view MailEntry(std::string_view line, std::string& scratch)
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-#if defined(__x86_64__)
-// Searches whole blocks from `at` on for a CR or LF, comparing 16 or 32 bytes
-// with both at once, and returns where the first stands, or where the blocks
-// ran out: the caller takes the few bytes left one by one.
-size_t LineEndInBlocksSse2(const char* data, size_t size, size_t at)
-{
-    const __m128i carriageReturn = _mm_set1_epi8('\r');
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    auto ends = [&](size_t offset) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
-        return static_cast<uint64_t>(static_cast<uint16_t>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, lineFeed)))));
-    };
-    for (; at + 64 <= size; at += 64) {
-        uint64_t found = ends(at) | ends(at + 16) << 16 | ends(at + 32) << 32 | ends(at + 48) << 48;
-        if (found)
-            return at + static_cast<size_t>(__builtin_ctzll(found));
-    }
-    return at;
-}
-
-__attribute__((target("avx2"))) size_t LineEndInBlocksAvx2(const char* data, size_t size, size_t at)
-{
-    const __m256i carriageReturn = _mm256_set1_epi8('\r');
-    const __m256i lineFeed = _mm256_set1_epi8('\n');
-    auto ends = [&](__m256i bytes) __attribute__((target("avx2"))) {
-        return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, carriageReturn), _mm256_cmpeq_epi8(bytes, lineFeed));
-    };
-    auto aligned = [&](size_t offset) __attribute__((target("avx2"))) {
-        return _mm256_load_si256(reinterpret_cast<const __m256i*>(data + offset));
-    };
-    if (at + 32 > size)
-        return at;
-    // The first 32 bytes as they lie; from there on aligned loads, which
-    // never straddle a cache line.
-    __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
-    if (uint32_t found = static_cast<uint32_t>(_mm256_movemask_epi8(ends(head))))
-        return at + static_cast<size_t>(__builtin_ctz(found));
-    at += 32 - reinterpret_cast<uintptr_t>(data + at) % 32;
-    for (; at + 128 <= size; at += 128) {
-        __m256i first = ends(aligned(at));
-        __m256i second = ends(aligned(at + 32));
-        __m256i third = ends(aligned(at + 64));
-        __m256i fourth = ends(aligned(at + 96));
-        __m256i any = _mm256_or_si256(_mm256_or_si256(first, second), _mm256_or_si256(third, fourth));
-        if (_mm256_testz_si256(any, any))
-            continue;
-        auto mask = [](__m256i found) __attribute__((target("avx2"))) {
-            return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(found)));
-        };
-        if (uint64_t low = mask(first) | mask(second) << 32)
-            return at + static_cast<size_t>(__builtin_ctzll(low));
-        return at + 64 + static_cast<size_t>(__builtin_ctzll(mask(third) | mask(fourth) << 32));
-    }
-    return LineEndInBlocksSse2(data, size, at);
-}
-#endif
-
 // Where the first CR or LF from `from` on stands, or the text's size.
 size_t LineEndFrom(std::string_view text, size_t from)
 {
-    const char* data = text.data();
-    size_t size = text.size();
-#if defined(__x86_64__)
-    static const auto inBlocks = __builtin_cpu_supports("avx2") ? LineEndInBlocksAvx2 : LineEndInBlocksSse2;
-    for (size_t at = inBlocks(data, size, from); at < size; ++at) {
-        if (IsLineEnd(data[at]))
-            return at;
-    }
-    return size;
-#else
-    // The library's searches, one per separator: the line feed's first, then
-    // a carriage return before it.
-    const void* lineFeed = std::memchr(data + from, '\n', size - from);
-    size_t end = lineFeed ? static_cast<size_t>(static_cast<const char*>(lineFeed) - data) : size;
-    const void* carriageReturn = std::memchr(data + from, '\r', end - from);
-    return carriageReturn ? static_cast<size_t>(static_cast<const char*>(carriageReturn) - data) : end;
-#endif
+    const void* end = FindEitherByte(text.data() + from, '\r', '\n', text.size() - from);
+    return end ? static_cast<size_t>(static_cast<const char*>(end) - text.data()) : text.size();
 }
 
 }

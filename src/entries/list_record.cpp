@@ -29,6 +29,10 @@ constexpr size_t kReadStep = 1 << 20;
 // Why nothing can be written while an unreadable record that could not be
 // set aside stands where the record goes.
 constexpr const char* kBlockedReason = "the record already there could not be read, nor set aside";
+// A record is made new, never over another, and is its owner's alone.
+constexpr FileOpenOptions kNewRecord = { .append = true, .createNew = true, .ownerOnly = true };
+// One already there is taken up only when it is a plain file.
+constexpr FileOpenOptions kRecordThere = { .append = true, .plainFileOnly = true };
 
 std::string Reason(int error) { return error == 0 ? std::string("unknown error") : std::string(std::strerror(error)); }
 
@@ -68,13 +72,13 @@ bool CListRecord::Open()
         return false;
     }
     OFSTRUCT info;
-    HFILE file = OpenFile(m_path.c_str(), &info, OF_CREATE | OF_SHARE_EXCLUSIVE | OF_APPEND);
+    HFILE file = OpenFile(m_path.c_str(), &info, OF_READWRITE, kNewRecord);
     if (file == HFILE_ERROR && info.nErrCode == EEXIST) {
         if (m_leftBehind) {
             // This run's own record of a list since saved or let go: nothing
             // in it is wanted.
-            file = OpenFile(m_path.c_str(), &info, OF_READWRITE | OF_APPEND | OF_PLAIN_FILE);
-            if (file != HFILE_ERROR && !_lchsize(file, 0)) {
+            file = OpenFile(m_path.c_str(), &info, OF_READWRITE, kRecordThere);
+            if (file != HFILE_ERROR && !TruncateFile(file, 0)) {
                 int why = errno;
                 _lclose(file);
                 file = HFILE_ERROR;
@@ -84,7 +88,7 @@ bool CListRecord::Open()
             // Not this run's: kept, not written over.
             std::string aside;
             if (SetAside(aside))
-                file = OpenFile(m_path.c_str(), &info, OF_CREATE | OF_SHARE_EXCLUSIVE | OF_APPEND);
+                file = OpenFile(m_path.c_str(), &info, OF_READWRITE, kNewRecord);
             else
                 errno = EEXIST;
         }
@@ -115,18 +119,18 @@ bool CListRecord::Append(const CListChange& change)
     for (std::string_view piece : pieces)
         total += piece.size();
     errno = 0;
-    bool written = error.Check(_lwritev(m_file, pieces) == static_cast<long>(total)) && error.Check(_lflush(m_file));
+    bool written = error.Check(WriteGathered(m_file, pieces) == static_cast<long>(total)) && error.Check(FlushToDisk(m_file));
     // A record's name must outlast a power cut as the entries in it do; one
     // made for a Save's mark alone holds nothing a power cut could lose.
     if (written && !m_nameKept && change.HoldsEntries())
-        written = m_nameKept = error.Check(FlushFolderOf(m_path.c_str()));
+        written = m_nameKept = error.Check(FlushNameToDisk(m_path.c_str()));
     if (written) {
         m_length += total;
         return true;
     }
     // A change that did not get there whole must not stay in front of the
     // next; should it stay all the same, the next write is a new record.
-    _lchsize(m_file, static_cast<long>(m_length));
+    TruncateFile(m_file, static_cast<long>(m_length));
     errno = error.Error();
     return false;
 }
@@ -137,7 +141,7 @@ bool CListRecord::WriteWhole(std::span<const std::string_view> entries, const Sa
     const std::string spare = m_path + std::string(kSpareSuffix);
     OFSTRUCT info;
     OpenFile(spare.c_str(), &info, OF_DELETE);
-    HFILE file = OpenFile(spare.c_str(), &info, OF_CREATE | OF_SHARE_EXCLUSIVE | OF_APPEND);
+    HFILE file = OpenFile(spare.c_str(), &info, OF_READWRITE, kNewRecord);
     errno = info.nErrCode;
     bool written = error.Check(file != HFILE_ERROR);
     size_t total = 0;
@@ -163,7 +167,7 @@ bool CListRecord::WriteWhole(std::span<const std::string_view> entries, const Sa
         for (std::string_view piece : pieces)
             total += piece.size();
         errno = 0;
-        written = error.Check(_lwritev(file, pieces) == static_cast<long>(total)) && error.Check(_lflush(file));
+        written = error.Check(WriteGathered(file, pieces) == static_cast<long>(total)) && error.Check(FlushToDisk(file));
     }
     // The record is closed before anything takes its name: Windows renames
     // nothing over a file that is open.
@@ -173,8 +177,8 @@ bool CListRecord::WriteWhole(std::span<const std::string_view> entries, const Sa
     }
     if (aside && !SetAside(*aside))
         m_blocked = true;
-    bool renamed = written && !m_blocked && error.Check(RenameOver(spare.c_str(), m_path.c_str()));
-    bool flushed = (renamed || (aside && !m_blocked)) && error.Check(FlushFolderOf(m_path.c_str()));
+    bool renamed = written && !m_blocked && error.Check(RenameReplacing(spare.c_str(), m_path.c_str()));
+    bool flushed = (renamed || (aside && !m_blocked)) && error.Check(FlushNameToDisk(m_path.c_str()));
     if (renamed) {
         m_file = file;
         m_length = total;
@@ -189,7 +193,7 @@ bool CListRecord::WriteWhole(std::span<const std::string_view> entries, const Sa
     OpenFile(spare.c_str(), &info, OF_DELETE);
     // A record left where it was goes on as it is, as far as it can be had
     // again; one set aside leaves the name free for a new one.
-    HFILE old = aside ? HFILE_ERROR : OpenFile(m_path.c_str(), &info, OF_READWRITE | OF_APPEND | OF_PLAIN_FILE);
+    HFILE old = aside ? HFILE_ERROR : OpenFile(m_path.c_str(), &info, OF_READWRITE, kRecordThere);
     if (old != HFILE_ERROR)
         m_file = old;
     else
@@ -341,13 +345,13 @@ CListRecord::Found CListRecord::TakeUp()
         return found;
     const std::string spare = m_path + std::string(kSpareSuffix);
     OFSTRUCT info;
-    HFILE file = OpenFile(m_path.c_str(), &info, OF_READWRITE | OF_APPEND | OF_PLAIN_FILE);
+    HFILE file = OpenFile(m_path.c_str(), &info, OF_READWRITE, kRecordThere);
     // A start cut short between setting a damaged record aside and putting
     // the list read from it in its place: that list, flushed before, is the
     // record now.
     if (file == HFILE_ERROR && info.nErrCode == ENOENT && RenameFile(spare.c_str(), m_path.c_str())) {
-        FlushFolderOf(m_path.c_str());
-        file = OpenFile(m_path.c_str(), &info, OF_READWRITE | OF_APPEND | OF_PLAIN_FILE);
+        FlushNameToDisk(m_path.c_str());
+        file = OpenFile(m_path.c_str(), &info, OF_READWRITE, kRecordThere);
     }
     // A record written anew and cut short before it took the old one's place.
     OpenFile(spare.c_str(), nullptr, OF_DELETE);
@@ -356,7 +360,7 @@ CListRecord::Found CListRecord::TakeUp()
         if (!SetAside(found.aside))
             m_blocked = true;
         else
-            FlushFolderOf(m_path.c_str());
+            FlushNameToDisk(m_path.c_str());
     };
     if (file == HFILE_ERROR) {
         // A folder, a pipe, a device, another user's file: not the record.
@@ -442,7 +446,7 @@ CListRecord::Found CListRecord::TakeUp()
         // What a cut-off change left goes, so the next change follows a whole one.
         bool kept = reading.wholeLength >= kListRecordStart.size()
             && (reading.wholeLength == size
-                || (_lchsize(file, static_cast<long>(reading.wholeLength)) && _lflush(file)));
+                || (TruncateFile(file, static_cast<long>(reading.wholeLength)) && FlushToDisk(file)));
         int why = errno;
         if (reading.entries.empty() && !mark) {
             _lclose(file);
@@ -453,7 +457,7 @@ CListRecord::Found CListRecord::TakeUp()
             m_file = file;
             m_length = reading.wholeLength;
             // A kill leaves a record's name with the kernel only.
-            m_nameKept = FlushFolderOf(m_path.c_str());
+            m_nameKept = FlushNameToDisk(m_path.c_str());
             m_saveOpen = mark != nullptr;
             CountList(reading.entries);
         } else {

@@ -50,7 +50,7 @@ struct SaveMark {
     std::string fileName;
     bool created = false; // the Save made the file, empty, just before
     // None yet (all zero) for a file the Save is about to make.
-    FILEIDENTITY identity;
+    FileIdentity identity;
     size_t oldLength = 0;
     size_t blockLength = 0;
 };

@@ -79,7 +79,7 @@ size_t EntriesWithin(std::span<const std::string_view> entries, size_t bytes)
 SettledSave SettleFileToBeMade(const SaveMark& mark)
 {
     OFSTRUCT info;
-    HFILE file = OpenFile(mark.fileName.c_str(), &info, OF_READ | OF_PLAIN_FILE);
+    HFILE file = OpenFile(mark.fileName.c_str(), &info, OF_READ, { .plainFileOnly = true });
     if (file == HFILE_ERROR)
         return { SettledSave::Untouched };
     long end = _llseek(file, 0, 2);
@@ -88,7 +88,7 @@ SettledSave SettleFileToBeMade(const SaveMark& mark)
         return { SettledSave::Untouched };
     if (OpenFile(mark.fileName.c_str(), &info, OF_DELETE) == HFILE_ERROR)
         return { SettledSave::Stuck };
-    FlushFolderOf(mark.fileName.c_str());
+    FlushNameToDisk(mark.fileName.c_str());
     return { SettledSave::TakenBack };
 }
 
@@ -103,17 +103,17 @@ SettledSave SettleUnfinishedSave(const SaveMark& mark, std::span<const std::stri
     BookmarkBlock block(entries);
     if (block.Length() != mark.blockLength)
         return { SettledSave::Untouched };
-    if (mark.created && mark.identity == FILEIDENTITY())
+    if (mark.created && mark.identity == FileIdentity())
         return SettleFileToBeMade(mark);
     OFSTRUCT info;
-    HFILE file = OpenFile(mark.fileName.c_str(), &info, OF_READWRITE | OF_PLAIN_FILE);
+    HFILE file = OpenFile(mark.fileName.c_str(), &info, OF_READWRITE, { .plainFileOnly = true });
     bool writable = file != HFILE_ERROR;
     if (!writable)
-        file = OpenFile(mark.fileName.c_str(), &info, OF_READ | OF_PLAIN_FILE);
+        file = OpenFile(mark.fileName.c_str(), &info, OF_READ, { .plainFileOnly = true });
     if (file == HFILE_ERROR)
         return { SettledSave::Untouched };
     long end = _llseek(file, 0, 2);
-    FILEIDENTITY identity;
+    FileIdentity identity;
     if (end < 0 || !GetFileIdentity(file, &identity) || identity != mark.identity
         || static_cast<size_t>(end) < mark.oldLength) {
         _lclose(file);
@@ -126,10 +126,10 @@ SettledSave SettleUnfinishedSave(const SaveMark& mark, std::span<const std::stri
     if (comparison.same == compared && appended >= mark.blockLength) {
         // A kill between the write and its flush leaves the block with the
         // kernel only: it goes to the disk before the list forgets it.
-        bool flushed = writable ? _lflush(file) : TRUE;
+        bool flushed = writable ? FlushToDisk(file) : TRUE;
         _lclose(file);
         if (mark.created)
-            FlushFolderOf(mark.fileName.c_str());
+            FlushNameToDisk(mark.fileName.c_str());
         return { flushed ? SettledSave::Whole : SettledSave::Stuck, entries.size() };
     }
     // Within the block's own range, with nothing past its end, bytes that
@@ -147,14 +147,14 @@ SettledSave SettleUnfinishedSave(const SaveMark& mark, std::span<const std::stri
         _lclose(file);
         return { SettledSave::TakenBack };
     }
-    bool cut = writable && _lchsize(file, static_cast<long>(mark.oldLength)) && _lflush(file);
+    bool cut = writable && TruncateFile(file, static_cast<long>(mark.oldLength)) && FlushToDisk(file);
     _lclose(file);
     if (!cut)
         return { SettledSave::Stuck };
     // A file the Save made goes again, rather than stay behind empty.
     if (mark.created && mark.oldLength == 0) {
         OpenFile(mark.fileName.c_str(), &info, OF_DELETE);
-        FlushFolderOf(mark.fileName.c_str());
+        FlushNameToDisk(mark.fileName.c_str());
     }
     return { SettledSave::TakenBack };
 }

@@ -1,8 +1,8 @@
 #include "window/main_dlg.h"
 
 #include "output/bookmark_block.h"
+#include "output/bookmark_file.h"
 #include "output/file_history.h"
-#include "output/gathering_writer.h"
 #include "entries/list_record.h"
 #include "platform/file.h"
 
@@ -20,141 +20,6 @@ namespace {
 
 // Where a save gathers the short pieces of its block.
 constexpr size_t kBufferSize = 256 << 10;
-// How much of the block goes to the file between two starts of the disk on
-// it: the disk writes one step while the next is copied, and the flush at
-// the end waits for little more than the last.
-constexpr size_t kFlushStep = 2 << 20;
-
-// The bookmark file of one save: opened when it exists, created otherwise,
-// and put back as it was when the block does not get into it whole.
-class BookmarkFile {
-public:
-    ~BookmarkFile()
-    {
-        if (m_file != HFILE_ERROR)
-            _lclose(m_file);
-    }
-
-    // False when the file exists but cannot be opened for writing.
-    bool OpenExisting(const CString& name)
-    {
-        m_name = name;
-        OFSTRUCT info;
-        // Every write goes to the end of the file.
-        m_file = OpenFile(name, &info, OF_READWRITE | OF_APPEND);
-        if (m_file == HFILE_ERROR)
-            return info.nErrCode == ENOENT;
-        long end = _llseek(m_file, 0, 2);
-        FILEIDENTITY identity;
-        if (end < 0 || !GetFileIdentity(m_file, &identity))
-            return false;
-        m_oldLength = static_cast<size_t>(end);
-        m_identity = identity;
-        return true;
-    }
-    // None for a file the save is to create.
-    std::optional<FILEIDENTITY> Identity() const { return m_identity; }
-    size_t OldLength() const { return m_oldLength; }
-
-    bool IsOpen() const { return m_file != HFILE_ERROR; }
-
-    // Makes the file when OpenExisting found none; TRUE when the file is
-    // open for the save, whether found or made. Making never shortens a file
-    // that appeared in the meantime.
-    bool CreateIfMissing()
-    {
-        if (m_file != HFILE_ERROR)
-            return true;
-        OFSTRUCT info;
-        m_file = OpenFile(m_name, &info, OF_CREATE | OF_APPEND);
-        m_created = m_file != HFILE_ERROR;
-        FILEIDENTITY identity;
-        if (m_created && GetFileIdentity(m_file, &identity))
-            m_identity = identity;
-        return m_created;
-    }
-    bool Created() const { return m_created; }
-
-    // Writes the block straight from the entries' bytes, so that it is never
-    // held whole in memory, and has it on the disk before the caller forgets
-    // the entries. On any failure the file goes back to what it was.
-    bool Append(const BookmarkBlock& block, std::span<char> buffer)
-    {
-        size_t written = 0;
-        size_t started = 0;
-        auto write = [this, &written, &started](std::span<const std::string_view> pieces) {
-            size_t total = TotalSize(pieces);
-            if (total == 0)
-                return true;
-            if (_lwritev(m_file, pieces) != static_cast<long>(total))
-                return false;
-            written += total;
-            if (written - started >= kFlushStep) {
-                StartFlush(m_file);
-                started = written;
-            }
-            return true;
-        };
-        bool appended = block.Build(buffer, [&write](std::span<const std::string_view> pieces) {
-            // A piece longer than a step (one long entry) goes in steps too.
-            size_t from = 0;
-            for (size_t i = 0; i < pieces.size(); ++i) {
-                if (pieces[i].size() <= kFlushStep)
-                    continue;
-                if (!write(pieces.subspan(from, i - from)))
-                    return false;
-                for (std::string_view rest = pieces[i]; !rest.empty(); rest.remove_prefix(std::min(rest.size(), kFlushStep))) {
-                    std::string_view step = rest.substr(0, kFlushStep);
-                    if (!write({ &step, 1 }))
-                        return false;
-                }
-                from = i + 1;
-            }
-            return write(pieces.subspan(from));
-        });
-        // A new name must outlast a power cut as the bytes under it do.
-        appended = appended && written == block.Length() && _lflush(m_file) && (!m_created || FlushFolderOf(m_name));
-        HFILE file = m_file;
-        m_file = HFILE_ERROR;
-        if (!appended) {
-            _lchsize(file, static_cast<long>(m_oldLength));
-            _lclose(file);
-            TakeBack();
-            return false;
-        }
-        if (_lclose(file) == 0)
-            return true;
-        OFSTRUCT info;
-        HFILE again = OpenFile(m_name, &info, OF_READWRITE);
-        if (again != HFILE_ERROR) {
-            _lchsize(again, static_cast<long>(m_oldLength));
-            _lclose(again);
-        }
-        TakeBack();
-        return false;
-    }
-
-    // A file this save made is not left behind empty.
-    void TakeBack()
-    {
-        if (!m_created)
-            return;
-        if (m_file != HFILE_ERROR) {
-            _lclose(m_file);
-            m_file = HFILE_ERROR;
-        }
-        OFSTRUCT info;
-        OpenFile(m_name, &info, OF_DELETE);
-        m_created = false;
-    }
-
-private:
-    CString m_name;
-    HFILE m_file = HFILE_ERROR;
-    std::optional<FILEIDENTITY> m_identity;
-    size_t m_oldLength = 0;
-    bool m_created = false;
-};
 
 // A control character (a tab pasted along with the name, say) in what the
 // file box holds.
@@ -234,7 +99,7 @@ void CMainDlg::SaveToFile()
     bool open = file.CreateIfMissing();
     if (open) {
         mark.created = file.Created();
-        mark.identity = file.Identity().value_or(FILEIDENTITY());
+        mark.identity = file.Identity().value_or(FileIdentity());
         marked = writeMark(mark) || marked;
     }
     bool appended = open && file.Append(block, work);

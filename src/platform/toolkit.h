@@ -4,7 +4,8 @@
 // on screen. Every window in the window table, but a running copy's, has one
 // widget there, found by the window's handle; a handle without one makes
 // these calls do nothing and answer false, zero or empty. Provided by the
-// toolkit's backend (platform/qt/). Private to the platform layer.
+// toolkit's backend (platform/qt/ on Linux, platform/win32/ on Windows).
+// Private to the platform layer.
 
 #include "platform/dialog_template.h"
 #include "platform/file_dialog_request.h"

@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Records, StartUpRecovery, testing::Values(
               std::string block = "<HR>\r\n<DT><A HREF=\"https://e/0\">https://e/0</A>\r\n<DT><A HREF=\"https://e/1\">https://e/1</A>\r\n";
               WriteBytes(file, "<DL>\r\n" + block.substr(0, 60) + "<p>more");
               CListChange begun;
-              begun.SaveBegun({ file, false, record_test::IdentityOf(file).value_or(FILEIDENTITY()), 6, block.size() });
+              begun.SaveBegun({ file, false, record_test::IdentityOf(file).value_or(FileIdentity()), 6, block.size() });
               WriteBytes(r, "Linkweir list 1\n" + record_test::Change(Entries(2)) + begun.Bytes());
           },
         { "1 unsaved URL came back.", "<F>/b.htm keeps part of a Save that did not finish, and after it what another program wrote there; "

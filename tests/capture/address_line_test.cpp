@@ -86,21 +86,6 @@ TEST(LineSplitting, AnyRunOfCarriageReturnsAndLineFeedsSeparatesLines)
     EXPECT_THAT(Lines("\r\n\r\n"), ElementsAre());
 }
 
-// Line ends are looked for many bytes at a time and must be found wherever
-// they stand: at every offset in and around those blocks (up to 128 bytes),
-// and at the text's end.
-TEST(LineSplitting, FindsEachLineEndWhereverItStands)
-{
-    for (size_t length = 1; length <= 300; ++length) {
-        for (const char* separator : { "\n", "\r", "\r\n", "\n\n\r" }) {
-            std::string first(length, 'a');
-            std::string second(300 - length + 1, 'b');
-            EXPECT_THAT(Lines(first + separator + second + separator), ElementsAre(first, second)) << length;
-            EXPECT_THAT(Lines(first), ElementsAre(first)) << length;
-        }
-    }
-}
-
 std::vector<std::string> EntriesOfEachLine(std::string_view text)
 {
     std::vector<std::string> entries;

@@ -198,7 +198,7 @@ TEST_F(ListRecordFile, ASavesTornBlockFollowedByAnotherProgramsBytesKeepsTheWhol
                               "<DT><A HREF=\"s://h/3\">s://h/3</A>\r\n";
     const std::string file = folder / "b.htm";
     Write(file, "<DL>\r\n");
-    std::optional<FILEIDENTITY> identity = IdentityOf(file);
+    std::optional<FileIdentity> identity = IdentityOf(file);
     ASSERT_TRUE(identity);
     {
         CListRecord record(Path());

@@ -53,11 +53,11 @@ struct CaseName {
 
 // What tells the file from another, as a Save's mark keeps it; none when
 // it cannot be opened.
-inline std::optional<FILEIDENTITY> IdentityOf(const std::string& file)
+inline std::optional<FileIdentity> IdentityOf(const std::string& file)
 {
     OFSTRUCT info;
     HFILE handle = OpenFile(file.c_str(), &info, OF_READ);
-    FILEIDENTITY identity;
+    FileIdentity identity;
     bool known = handle != HFILE_ERROR && GetFileIdentity(handle, &identity);
     if (handle != HFILE_ERROR)
         _lclose(handle);

@@ -307,7 +307,7 @@ TEST_F(ListRecord, TheCopyCaughtLastIsNotCaughtAgainWhateverTheStartFound)
     auto mark = [&](const std::string& bytes) {
         WriteBytes(file, old);
         CListChange begun;
-        begun.SaveBegun({ file, false, IdentityOf(file).value_or(FILEIDENTITY()), old.size(), block.size() });
+        begun.SaveBegun({ file, false, IdentityOf(file).value_or(FileIdentity()), old.size(), block.size() });
         WriteBytes(RecordPath(), *ReadBytes(RecordPath()) + begun.Bytes());
         WriteBytes(file, old + bytes);
     };

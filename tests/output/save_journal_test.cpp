@@ -81,7 +81,7 @@ TEST_P(SaveRecovery, TakesBackOnlyTheSavesOwnBytesAndKeepsEveryEntryOnce)
         for (size_t i = 0; i < kEntries.size(); ++i)
             caught.Insert(static_cast<int>(i), kEntries[i]);
         ASSERT_TRUE(record.Write(caught));
-        SaveMark mark { file, c.mark != Mark::Existing, c.mark == Mark::ToBeMade ? FILEIDENTITY() : *IdentityOf(file),
+        SaveMark mark { file, c.mark != Mark::Existing, c.mark == Mark::ToBeMade ? FileIdentity() : *IdentityOf(file),
             c.mark == Mark::Existing ? kOld.size() : 0, kBlock.size() };
         CListChange begun;
         begun.SaveBegun(mark);

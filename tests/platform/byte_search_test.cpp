@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -26,6 +28,39 @@ TEST(FindEitherByte, GivesTheFirstOfEitherByteAtEveryPlaceAndLength)
             }
         }
     }
+}
+
+// The search reads 16, 32 or 128 bytes at a time, its larger blocks from
+// where they align: wherever the run starts, however long it is, the first
+// of the bytes must be found wherever it stands, a second one after it
+// making no difference, and nothing be found where neither stands in it.
+TEST(FindEitherByte, FindsTheFirstFromEveryStartAndAtEveryPlace)
+{
+    constexpr size_t kLongest = 300;
+    alignas(64) char bytes[64 + kLongest];
+    size_t wrong = 0;
+    for (size_t start = 0; start < 64; ++start) {
+        const char* run = bytes + start;
+        for (size_t size = 0; size <= kLongest; ++size) {
+            std::fill(std::begin(bytes), std::end(bytes), 'x');
+            // Just past the run's end, where the search must not look.
+            bytes[start + size] = '\n';
+            if (FindEitherByte(run, '\r', '\n', size) != nullptr && ++wrong <= 5)
+                ADD_FAILURE() << "found in a run of neither: start " << start << ", size " << size;
+            for (size_t first = 0; first < size; ++first) {
+                char wanted = first % 2 ? '\r' : '\n';
+                bytes[start + first] = wanted;
+                if (first + 1 < size)
+                    bytes[start + first + 1] = wanted == '\r' ? '\n' : '\r';
+                if (FindEitherByte(run, '\r', '\n', size) != run + first && ++wrong <= 5)
+                    ADD_FAILURE() << "start " << start << ", size " << size << ", first at " << first;
+                bytes[start + first] = 'x';
+                if (first + 1 < size)
+                    bytes[start + first + 1] = 'x';
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST(FindEitherByte, TellsBytesAboveSevenBitsApart)

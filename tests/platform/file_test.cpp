@@ -1,3 +1,8 @@
+// The file calls as the program relies on them, on every system: these
+// tests are built into the Linux tests and into the Windows tests run under
+// Wine. What only one system's calls do is tested beside its backend
+// (posix_file_calls_test.cpp, tests/windows/file_calls_test.cpp).
+
 #include "platform/file.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -5,156 +10,175 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
+#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <pthread.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-long Write(HFILE file, const std::string& bytes)
+long Write(HFILE file, std::string_view bytes) { return _lwrite(file, bytes.data(), bytes.size()); }
+
+fs::path Native(const std::string& name) { return fs::u8path(name); }
+
+// The names in the folder, in the order the system lists them.
+std::vector<std::string> Listing(const std::string& folder)
 {
-    return _lwrite(file, bytes.data(), bytes.size());
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Native(folder))) {
+        auto bytes = entry.path().filename().u8string();
+        names.emplace_back(bytes.begin(), bytes.end());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-class FileTest : public ::testing::Test {
-protected:
-    std::string PathOf(const char* name) const { return m_temp / name; }
+// Back in the current folder the test began in, whatever the test does.
+class CurrentFolderKept {
+public:
+    ~CurrentFolderKept() { fs::current_path(m_old); }
 
-    TempDir m_temp;
-    std::string m_dir = m_temp.Path();
+private:
+    fs::path m_old = fs::current_path();
 };
 
-TEST_F(FileTest, FailedOpenReportsErrnoAndTheName)
+class FileCalls : public ::testing::Test {
+protected:
+    TempDir m_temp;
+};
+
+constexpr FileOpenOptions kAppend = { .append = true };
+constexpr FileOpenOptions kCreate = { .createNew = true };
+constexpr FileOpenOptions kCreateToAppend = { .append = true, .createNew = true };
+
+TEST_F(FileCalls, FailedOpenReportsTheCErrorAndTheName)
 {
-    WriteBytes(PathOf("existing.htm"), "keep");
+    WriteBytes(m_temp / "existing.htm", "keep");
+    fs::create_directory(Native(m_temp / "folder.htm"));
     struct Case {
         std::optional<std::string> name;
         UINT style;
+        FileOpenOptions options;
         int error;
     };
     const Case cases[] = {
-        {std::nullopt, OF_READWRITE, ENOENT},
-        {"", OF_CREATE, ENOENT},
-        {PathOf("missing.htm"), OF_READWRITE, ENOENT},
-        {PathOf("no/such/dir.htm"), OF_CREATE, ENOENT},
-        {m_dir, OF_READWRITE, EISDIR},
-        {PathOf("existing.htm"), OF_CREATE, EEXIST},
+        { std::nullopt, OF_READWRITE, {}, ENOENT },
+        { "", OF_READWRITE, kCreate, ENOENT },
+        { m_temp / "missing.htm", OF_READWRITE, {}, ENOENT },
+        { m_temp / "missing.htm", OF_READWRITE, kAppend, ENOENT },
+        { m_temp / "no" + TempDir::kSeparator + "such" + TempDir::kSeparator + "folder.htm", OF_READWRITE, kCreate, ENOENT },
+        { m_temp / "existing.htm", OF_READWRITE, kCreate, EEXIST },
+        { m_temp / "existing.htm", OF_READWRITE, kCreateToAppend, EEXIST },
+        // The list's record is opened only when it is a plain file: a folder
+        // in its place is refused for what it is, so it is set aside.
+        { m_temp / "folder.htm", OF_READWRITE, { .append = true, .plainFileOnly = true }, EISDIR },
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.value_or("(null)"));
         OFSTRUCT info;
         info.nErrCode = 12345;
-        const char* name = c.name ? c.name->c_str() : nullptr;
-        EXPECT_EQ(OpenFile(name, &info, c.style), HFILE_ERROR) << c.name.value_or("(null)");
-        EXPECT_EQ(info.nErrCode, c.error) << c.name.value_or("(null)");
+        EXPECT_EQ(OpenFile(c.name ? c.name->c_str() : nullptr, &info, c.style, c.options), HFILE_ERROR);
+        EXPECT_EQ(info.nErrCode, c.error);
         EXPECT_STREQ(info.szPathName, c.name.value_or("").c_str());
     }
+    EXPECT_EQ(ReadBytes(m_temp / "existing.htm"), "keep");
+    EXPECT_TRUE(fs::is_directory(Native(m_temp / "folder.htm")));
 }
 
-TEST_F(FileTest, OverlongNameIsCutInsideTheRecord)
+// A folder under the bookmark file's name is no file to make: the save says
+// it cannot open it.
+TEST_F(FileCalls, AFolderIsNotTakenForAMissingFile)
+{
+    std::string folder = m_temp / "bookmarks.htm";
+    fs::create_directory(Native(folder));
+    OFSTRUCT info;
+    EXPECT_EQ(OpenFile(folder.c_str(), &info, OF_READWRITE, kAppend), HFILE_ERROR);
+    EXPECT_NE(info.nErrCode, 0);
+    EXPECT_NE(info.nErrCode, ENOENT);
+}
+
+TEST_F(FileCalls, OverlongNameIsCutInsideTheRecord)
 {
     struct Guarded {
         OFSTRUCT info;
         char guard[64];
     } record;
     std::fill(std::begin(record.guard), std::end(record.guard), '#');
-    std::string name = m_dir + "/" + std::string(PATH_MAX + 100, 'a');
+    std::string name = m_temp / std::string(PATH_MAX + 100, 'a');
 
-    EXPECT_EQ(OpenFile(name.c_str(), &record.info, OF_CREATE), HFILE_ERROR);
+    EXPECT_EQ(OpenFile(name.c_str(), &record.info, OF_READWRITE, kCreate), HFILE_ERROR);
     EXPECT_EQ(std::strlen(record.info.szPathName), sizeof record.info.szPathName - 1);
     EXPECT_EQ(name.compare(0, sizeof record.info.szPathName - 1, record.info.szPathName), 0);
     EXPECT_TRUE(std::all_of(std::begin(record.guard), std::end(record.guard), [](char b) { return b == '#'; }));
 }
 
-TEST_F(FileTest, CreateNeverShortensAnExistingFile)
+TEST_F(FileCalls, CreateNeverShortensAnExistingFile)
 {
-    std::string path = PathOf("bookmarks.htm");
+    std::string path = m_temp / "bookmarks.htm";
     WriteBytes(path, "<HR>\r\nkeep me");
 
-    for (UINT style : {OF_CREATE, UINT(OF_CREATE | OF_READWRITE), UINT(OF_CREATE | OF_READWRITE | OF_APPEND)}) {
-        OFSTRUCT info;
-        EXPECT_EQ(OpenFile(path.c_str(), &info, style), HFILE_ERROR) << "style " << style;
-        EXPECT_EQ(info.nErrCode, EEXIST);
+    for (UINT style : { OF_READ, OF_WRITE, OF_READWRITE }) {
+        for (bool append : { false, true }) {
+            OFSTRUCT info;
+            EXPECT_EQ(OpenFile(path.c_str(), &info, style, { .append = append, .createNew = true }), HFILE_ERROR)
+                << "style " << style << (append ? ", appending" : "");
+            EXPECT_EQ(info.nErrCode, EEXIST);
+        }
     }
     EXPECT_EQ(ReadBytes(path), "<HR>\r\nkeep me");
 }
 
-TEST_F(FileTest, CreateMakesAnEmptyWritableFileUnderTheUmask)
+TEST_F(FileCalls, CreateMakesAnEmptyFileToWriteAndReadBack)
 {
-    struct Case {
-        mode_t umask;
-        mode_t mode;
-    };
-    const Case cases[] = {{0, 0666}, {022, 0644}, {077, 0600}};
-    for (const Case& c : cases) {
-        std::string path = PathOf(("new-" + std::to_string(c.umask) + ".htm").c_str());
-        mode_t old = umask(c.umask);
-        OFSTRUCT info;
-        HFILE file = OpenFile(path.c_str(), &info, OF_CREATE);
-        umask(old);
-        ASSERT_NE(file, HFILE_ERROR) << std::strerror(info.nErrCode);
-
-        struct stat status = {};
-        ASSERT_EQ(stat(path.c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 07777, c.mode);
-        EXPECT_EQ(status.st_size, 0);
-        EXPECT_EQ(Write(file, "<HR>\r\n"), 6);
-        EXPECT_EQ(_lclose(file), 0);
-        EXPECT_EQ(ReadBytes(path), "<HR>\r\n");
-    }
-}
-
-TEST_F(FileTest, HandlesAreNotInheritedByOtherPrograms)
-{
-    std::string path = PathOf("bookmarks.htm");
-    for (UINT style : {OF_CREATE, OF_READWRITE}) {
-        OFSTRUCT info;
-        HFILE file = OpenFile(path.c_str(), &info, style);
-        ASSERT_NE(file, HFILE_ERROR);
-        EXPECT_TRUE(fcntl(file, F_GETFD) & FD_CLOEXEC) << "style " << style;
-        _lclose(file);
-    }
-}
-
-TEST_F(FileTest, AppendedWritesLandAtTheEndWhereverTheEndIs)
-{
-    std::string path = PathOf("bookmarks.htm");
-    WriteBytes(path, "abc");
+    std::string path = m_temp / "bookmarks.htm";
     OFSTRUCT info;
-    HFILE file = OpenFile(path.c_str(), &info, OF_READWRITE | OF_APPEND);
+    HFILE file = OpenFile(path.c_str(), &info, OF_READ, kCreate);
+    ASSERT_NE(file, HFILE_ERROR) << std::strerror(info.nErrCode);
+    EXPECT_EQ(fs::file_size(Native(path)), 0u);
+    EXPECT_EQ(Write(file, "<HR>\r\n"), 6);
+    char back[6] = {};
+    EXPECT_EQ(_llseek(file, 0, 0), 0);
+    EXPECT_EQ(_lread(file, back, sizeof back), 6);
+    EXPECT_EQ(std::string_view(back, sizeof back), "<HR>\r\n");
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_EQ(ReadBytes(path), "<HR>\r\n");
+}
+
+// Every write of a file opened to append goes to the end, wherever the file
+// ends by then: after a seek, and after another program's append.
+TEST_F(FileCalls, AppendedWritesLandAtTheEndWhereverTheEndIs)
+{
+    std::string path = m_temp / "bookmarks.htm";
+    WriteBytes(path, "head\n");
+    OFSTRUCT info;
+    HFILE file = OpenFile(path.c_str(), &info, OF_READWRITE, kAppend);
     ASSERT_NE(file, HFILE_ERROR);
 
-    EXPECT_EQ(_llseek(file, 0, 0), 0);
-    EXPECT_EQ(Write(file, "XY"), 2);
-    // Another program appends between our writes.
-    int other = open(path.c_str(), O_WRONLY | O_APPEND);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(write(other, "--", 2), 2);
-    close(other);
-    EXPECT_EQ(Write(file, "Z"), 1);
+    ASSERT_EQ(_llseek(file, 0, 0), 0);
+    EXPECT_EQ(Write(file, "one\n"), 4);
+    {
+        std::ofstream other(Native(path), std::ios::binary | std::ios::app);
+        other << "other\n";
+    }
+    const std::string_view pieces[] = { "two", "", "-", "three\n" };
+    EXPECT_EQ(WriteGathered(file, pieces), 10);
+    EXPECT_EQ(_llseek(file, 0, 2), 25);
+    EXPECT_EQ(FlushToDisk(file), TRUE);
     EXPECT_EQ(_lclose(file), 0);
 
-    EXPECT_EQ(ReadBytes(path), "abcXY--Z");
+    EXPECT_EQ(ReadBytes(path), "head\none\nother\ntwo-three\n");
 }
 
-TEST_F(FileTest, ReadWriteWritesAtTheSeekPosition)
+TEST_F(FileCalls, ReadWriteWritesAtTheSeekPosition)
 {
-    std::string path = PathOf("bookmarks.htm");
+    std::string path = m_temp / "bookmarks.htm";
     WriteBytes(path, "0123456789");
     OFSTRUCT info;
     HFILE file = OpenFile(path.c_str(), &info, OF_READWRITE);
@@ -166,7 +190,7 @@ TEST_F(FileTest, ReadWriteWritesAtTheSeekPosition)
         long expected;
     };
     const Case seeks[] = {
-        {3, 0, 3}, {2, 1, 5}, {-1, 2, 9}, {0, 2, 10}, {-20, 0, -1}, {0, 3, -1}, {0, -1, -1},
+        { 3, 0, 3 }, { 2, 1, 5 }, { -1, 2, 9 }, { 0, 2, 10 }, { -20, 0, -1 }, { 0, 3, -1 }, { 0, -1, -1 },
     };
     for (const Case& c : seeks)
         EXPECT_EQ(_llseek(file, c.offset, c.origin), c.expected) << c.offset << " from " << c.origin;
@@ -177,57 +201,33 @@ TEST_F(FileTest, ReadWriteWritesAtTheSeekPosition)
     EXPECT_EQ(ReadBytes(path), "01ab456789");
 }
 
-// A failed save cuts the file back to its old length; later appends follow it.
-TEST_F(FileTest, ChangeSizeCutsBackAndAppendsFollowTheNewEnd)
+// A save that went wrong cuts the file back to its old length; the file
+// stays open where it was, and later appends follow the new end.
+TEST_F(FileCalls, TruncatingCutsBackKeepsThePositionAndAppendsFollowTheNewEnd)
 {
-    std::string path = PathOf("bookmarks.htm");
-    WriteBytes(path, "old");
+    std::string path = m_temp / "bookmarks.htm";
+    WriteBytes(path, "0123456789");
     OFSTRUCT info;
-    HFILE file = OpenFile(path.c_str(), &info, OF_READWRITE | OF_APPEND);
+    HFILE file = OpenFile(path.c_str(), &info, OF_READWRITE, kAppend);
     ASSERT_NE(file, HFILE_ERROR);
 
     EXPECT_EQ(Write(file, "<HR>\r\n"), 6);
-    EXPECT_EQ(_lflush(file), TRUE);
-    EXPECT_EQ(_lchsize(file, 3), TRUE);
-    EXPECT_EQ(_llseek(file, 0, 2), 3);
-    EXPECT_EQ(_lchsize(file, -1), FALSE);
+    EXPECT_EQ(FlushToDisk(file), TRUE);
+    ASSERT_EQ(_llseek(file, 8, 0), 8);
+    EXPECT_EQ(TruncateFile(file, 4), TRUE);
+    EXPECT_EQ(_llseek(file, 0, 1), 8);
+    EXPECT_EQ(TruncateFile(file, -1), FALSE);
+    char buffer[16] = {};
+    ASSERT_EQ(_llseek(file, 0, 0), 0);
+    EXPECT_EQ(_lread(file, buffer, sizeof buffer), 4);
+    EXPECT_EQ(std::string_view(buffer, 4), "0123");
     EXPECT_EQ(Write(file, "+"), 1);
     EXPECT_EQ(_lclose(file), 0);
 
-    EXPECT_EQ(ReadBytes(path), "old+");
+    EXPECT_EQ(ReadBytes(path), "0123+");
 }
 
-TEST_F(FileTest, WritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram)
-{
-    std::string path = PathOf("bookmarks.htm");
-
-    // The limit is set in a child so that it cannot reach the test run.
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_DFL);
-        rlimit limit = {8, 8};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        OFSTRUCT info;
-        HFILE file = OpenFile(path.c_str(), &info, OF_CREATE | OF_APPEND);
-        if (file == HFILE_ERROR)
-            _exit(1);
-        if (Write(file, "0123456789") != 8) // cut at the limit
-            _exit(2);
-        if (Write(file, "x") != -1)
-            _exit(3);
-        if (errno != EFBIG)
-            _exit(4);
-        _exit(_lclose(file) == 0 ? 0 : 5);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "child killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed at step " << WEXITSTATUS(status);
-    EXPECT_EQ(ReadBytes(path), "01234567");
-}
-
-TEST_F(FileTest, GatheredPiecesLandInOrderWhateverTheirNumber)
+TEST_F(FileCalls, GatheredPiecesLandInOrderWhateverTheirNumber)
 {
     struct Case {
         const char* what;
@@ -237,102 +237,32 @@ TEST_F(FileTest, GatheredPiecesLandInOrderWhateverTheirNumber)
     for (int i = 0; i < 3000; ++i)
         many.push_back(i % 7 == 0 ? std::string() : std::to_string(i) + ",");
     const Case cases[] = {
-        {"none", {}},
-        {"empty ones among them", {"", "a", "", "", "bc", ""}},
-        {"more than one call takes", many},
-        {"one long", {std::string(3 << 20, 'x'), "end"}},
+        { "none", {} },
+        { "empty ones among them", { "", "a", "", "", "bc", "" } },
+        { "more than one call takes", many },
+        { "one long", { std::string(3 << 20, 'x'), "end" } },
+        { "long ones among short ones", { "<HR>", std::string(1 << 20, 'y'), "-", std::string((1 << 20) - 1, 'z'), "end" } },
     };
     for (const Case& c : cases) {
-        std::string path = PathOf("gathered.htm");
-        fs::remove(path);
+        std::string path = m_temp / "gathered.htm";
+        fs::remove(Native(path));
         OFSTRUCT info;
-        HFILE file = OpenFile(path.c_str(), &info, OF_CREATE | OF_APPEND);
+        HFILE file = OpenFile(path.c_str(), &info, OF_READWRITE, kCreateToAppend);
         ASSERT_NE(file, HFILE_ERROR);
         std::vector<std::string_view> views(c.pieces.begin(), c.pieces.end());
         std::string expected;
         for (const std::string& piece : c.pieces)
             expected += piece;
 
-        EXPECT_EQ(_lwritev(file, views), static_cast<long>(expected.size())) << c.what;
+        EXPECT_EQ(WriteGathered(file, views), static_cast<long>(expected.size())) << c.what;
         EXPECT_EQ(_lclose(file), 0);
-        EXPECT_EQ(ReadBytes(path), expected) << c.what;
+        EXPECT_TRUE(ReadBytes(path) == expected) << c.what;
     }
 }
 
-// A write the file takes only part of goes on where it stopped, so the
-// count says exactly what is in the file.
-TEST_F(FileTest, GatheredWritePastTheFileSizeLimitReportsWhatItWrote)
+TEST_F(FileCalls, ReadStopsOnlyAtTheEndOfTheFile)
 {
-    std::string path = PathOf("bookmarks.htm");
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        rlimit limit = {10, 10};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        OFSTRUCT info;
-        HFILE file = OpenFile(path.c_str(), &info, OF_CREATE | OF_APPEND);
-        std::vector<std::string_view> pieces = {"0123", "", "4567", "89ab"};
-        if (file == HFILE_ERROR || _lwritev(file, pieces) != 10)
-            _exit(1);
-        if (_lwritev(file, pieces) != -1 || errno != EFBIG)
-            _exit(2);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "child killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed at step " << WEXITSTATUS(status);
-    EXPECT_EQ(ReadBytes(path), "0123456789");
-}
-
-void Interrupt(int) { }
-
-// Signals that stop a write part of the way (no SA_RESTART) do not cost
-// bytes: the write goes on until everything is out.
-TEST_F(FileTest, InterruptedWritesGoOnUntilEverythingIsWritten)
-{
-    struct sigaction interrupt = {}, old = {};
-    interrupt.sa_handler = Interrupt;
-    sigemptyset(&interrupt.sa_mask);
-    ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &old), 0);
-    std::string data;
-    for (int i = 0; data.size() < (4 << 20); ++i)
-        data += std::to_string(i) + "\n";
-    std::vector<std::string_view> halves = {std::string_view(data).substr(0, data.size() / 2),
-        std::string_view(data).substr(data.size() / 2)};
-
-    for (bool gathered : {false, true}) {
-        int pipeEnds[2];
-        ASSERT_EQ(pipe(pipeEnds), 0);
-        long written = 0;
-        std::atomic<bool> done = false;
-        std::thread writer([&] {
-            written = gathered ? _lwritev(pipeEnds[1], halves) : _lwrite(pipeEnds[1], data.data(), data.size());
-            done = true;
-            close(pipeEnds[1]);
-        });
-        std::string received;
-        char chunk[4096];
-        for (;;) {
-            if (!done)
-                pthread_kill(writer.native_handle(), SIGUSR1);
-            ssize_t got = read(pipeEnds[0], chunk, sizeof chunk);
-            if (got == 0)
-                break;
-            if (got > 0)
-                received.append(chunk, static_cast<size_t>(got));
-        }
-        writer.join();
-        close(pipeEnds[0]);
-        EXPECT_EQ(written, static_cast<long>(data.size())) << (gathered ? "gathered" : "one buffer");
-        EXPECT_TRUE(received == data) << (gathered ? "gathered" : "one buffer");
-    }
-    sigaction(SIGUSR1, &old, nullptr);
-}
-
-TEST_F(FileTest, ReadStopsOnlyAtTheEndOfTheFile)
-{
-    std::string path = PathOf("journal");
+    std::string path = m_temp / "journal";
     std::string bytes(100000, 'r');
     WriteBytes(path, bytes);
     OFSTRUCT info;
@@ -347,117 +277,142 @@ TEST_F(FileTest, ReadStopsOnlyAtTheEndOfTheFile)
     EXPECT_EQ(_lclose(file), 0);
 }
 
-TEST_F(FileTest, DeleteRemovesTheFileAndReportsAMissingOne)
+// Names are UTF-8 bytes in the program, whatever the system keeps them in:
+// a name made here is the name the system lists, and it can be deleted by it.
+TEST_F(FileCalls, NamesLeaveTheProgramByteForByteAndDeleteGoesByThem)
 {
-    std::string path = PathOf("bookmarks.htm");
-    WriteBytes(path, "x");
+    const std::string leaf = "Lesezeichen \xc3\xbc\xe2\x9c\x93 \xf0\x9f\x94\x97.htm"; // ü ✓ and a link sign
+    std::string name = m_temp / leaf;
     OFSTRUCT info;
+    HFILE file = OpenFile(name.c_str(), &info, OF_READWRITE, kCreate);
+    ASSERT_NE(file, HFILE_ERROR) << info.nErrCode;
+    EXPECT_EQ(Write(file, "x"), 1);
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_STREQ(info.szPathName, name.c_str());
+    EXPECT_EQ(Listing(m_temp.Path()), std::vector<std::string> { leaf });
 
-    EXPECT_EQ(OpenFile(path.c_str(), &info, OF_DELETE), 0);
-    EXPECT_FALSE(fs::exists(path));
-    EXPECT_EQ(OpenFile(path.c_str(), &info, OF_DELETE), HFILE_ERROR);
+    EXPECT_EQ(OpenFile(name.c_str(), &info, OF_DELETE), 0);
+    EXPECT_FALSE(fs::exists(Native(name)));
+    EXPECT_EQ(OpenFile(name.c_str(), &info, OF_DELETE), HFILE_ERROR);
     EXPECT_EQ(info.nErrCode, ENOENT);
 }
 
-TEST_F(FileTest, AnExclusiveFileIsTheOwnersAlone)
+// The identity stays with the file through a rename, while it is open too,
+// and through a second handle; a new file under the old name has another.
+TEST_F(FileCalls, IdentityFollowsTheFileNotTheName)
 {
-    std::string path = PathOf("private");
-    mode_t old = umask(0);
+    std::string name = m_temp / "bookmarks.htm";
+    std::string moved = m_temp / "moved.htm";
     OFSTRUCT info;
-    HFILE file = OpenFile(path.c_str(), &info, OF_CREATE | OF_SHARE_EXCLUSIVE);
-    umask(old);
-    ASSERT_NE(file, HFILE_ERROR);
-    _lclose(file);
+    HFILE first = OpenFile(name.c_str(), &info, OF_READWRITE, kCreate);
+    ASSERT_NE(first, HFILE_ERROR);
+    FileIdentity before, again, renamed, fresh;
+    ASSERT_TRUE(GetFileIdentity(first, &before));
+    HFILE second = OpenFile(name.c_str(), &info, OF_READ);
+    ASSERT_NE(second, HFILE_ERROR);
+    ASSERT_TRUE(GetFileIdentity(second, &again));
+    EXPECT_EQ(before, again);
+    EXPECT_EQ(_lclose(second), 0);
 
-    struct stat status = {};
-    ASSERT_EQ(stat(path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0600u);
-}
-
-TEST_F(FileTest, IdentityFollowsTheFileNotTheName)
-{
-    std::string path = PathOf("bookmarks.htm");
-    WriteBytes(path, "x");
-    auto identityOf = [](const std::string& name) {
-        OFSTRUCT info;
-        HFILE file = OpenFile(name.c_str(), &info, OF_READ);
-        FILEIDENTITY identity;
-        EXPECT_EQ(GetFileIdentity(file, &identity), TRUE) << name;
-        _lclose(file);
-        return identity;
-    };
-    FILEIDENTITY first = identityOf(path);
-
-    EXPECT_EQ(identityOf(path), first);
-    fs::rename(path, PathOf("moved.htm"));
-    EXPECT_EQ(identityOf(PathOf("moved.htm")), first);
-    WriteBytes(path, "x");
-    EXPECT_FALSE(identityOf(path) == first);
-    FILEIDENTITY none;
+    fs::rename(Native(name), Native(moved));
+    ASSERT_TRUE(GetFileIdentity(first, &renamed));
+    EXPECT_EQ(before, renamed);
+    HFILE other = OpenFile(name.c_str(), &info, OF_READWRITE, kCreate);
+    ASSERT_NE(other, HFILE_ERROR);
+    ASSERT_TRUE(GetFileIdentity(other, &fresh));
+    EXPECT_NE(before, fresh);
+    EXPECT_EQ(_lclose(other), 0);
+    EXPECT_EQ(_lclose(first), 0);
+    FileIdentity none;
     EXPECT_EQ(GetFileIdentity(HFILE_ERROR, &none), FALSE);
 }
 
-// The list's record written anew takes the old one's place in one step;
-// the new one, still open, goes on.
-TEST_F(FileTest, RenameOverTakesTheTakenNamesPlace)
+// A damaged record is set aside under a free name, never over an older one.
+TEST_F(FileCalls, RenameKeepsATakenNameAndMovesOtherwise)
 {
-    std::string record = PathOf("linkweir.list");
-    std::string spare = PathOf("linkweir.list.new");
-    WriteBytes(record, "old");
-    OFSTRUCT info;
-    HFILE file = OpenFile(spare.c_str(), &info, OF_CREATE | OF_SHARE_EXCLUSIVE | OF_APPEND);
-    ASSERT_NE(file, HFILE_ERROR);
-    EXPECT_EQ(_lwrite(file, "new", 3), 3);
-    EXPECT_TRUE(RenameOver(spare.c_str(), record.c_str()));
-    EXPECT_FALSE(fs::exists(spare));
-    EXPECT_EQ(_lwrite(file, "er", 2), 2);
-    EXPECT_EQ(_lclose(file), 0);
-    EXPECT_EQ(ReadBytes(record), "newer");
+    std::string from = m_temp / "linkweir.list";
+    std::string taken = m_temp / "linkweir.list.unreadable";
+    std::string free = m_temp / "linkweir.list.unreadable.1";
+    WriteBytes(from, "torn");
+    WriteBytes(taken, "older");
     errno = 0;
-    EXPECT_FALSE(RenameOver(spare.c_str(), record.c_str()));
+    EXPECT_FALSE(RenameFile(from.c_str(), taken.c_str()));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadBytes(from), "torn");
+    EXPECT_EQ(ReadBytes(taken), "older");
+
+    EXPECT_TRUE(RenameFile(from.c_str(), free.c_str()));
+    EXPECT_FALSE(fs::exists(Native(from)));
+    EXPECT_EQ(ReadBytes(free), "torn");
+
+    std::string missing = m_temp / "missing.list";
+    errno = 0;
+    EXPECT_FALSE(RenameFile(missing.c_str(), from.c_str()));
     EXPECT_EQ(errno, ENOENT);
 }
 
-TEST(FullPathTest, ARelativeNameIsTakenInTheCurrentDirectory)
+// The list's record written anew takes the old one's place in one step,
+// once the old one is closed; the new one, still open, goes on.
+TEST_F(FileCalls, RenameReplacingTakesTheTakenNamesPlace)
 {
-    TempDir temp;
-    fs::path old = fs::current_path();
-    fs::current_path(temp.Path());
-    const std::string here = temp.Path();
-    struct Case {
-        const char* name;
-        std::string full;
-    };
-    const Case cases[] = {
-        {"a.htm", here + "/a.htm"},
-        {"./a.htm", here + "/a.htm"},
-        {"sub/./b.htm", here + "/sub/b.htm"},
-        {"sub//b.htm", here + "/sub/b.htm"},
-        // Where ".." leads only the file system knows.
-        {"sub/../c.htm", here + "/sub/../c.htm"},
-        {"folder/", here + "/folder/"},
-        {".", here},
-        {"/abs/./x.htm", "/abs/./x.htm"},
-        {"", ""},
-        {" lead.htm", here + "/ lead.htm"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(FullPath(c.name), c.full) << testing::PrintToString(std::string(c.name));
-    EXPECT_EQ(FullPath(nullptr), "");
-    fs::current_path(old);
+    std::string record = m_temp / "linkweir.list";
+    std::string spare = m_temp / "linkweir.list.new";
+    WriteBytes(record, "old");
+    OFSTRUCT info;
+    HFILE file = OpenFile(spare.c_str(), &info, OF_READWRITE, { .append = true, .createNew = true, .ownerOnly = true });
+    ASSERT_NE(file, HFILE_ERROR) << info.nErrCode;
+    EXPECT_EQ(Write(file, "new"), 3);
+    EXPECT_TRUE(RenameReplacing(spare.c_str(), record.c_str())) << errno;
+    EXPECT_FALSE(fs::exists(Native(spare)));
+    EXPECT_EQ(Write(file, "er"), 2);
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_EQ(ReadBytes(record), "newer");
+    errno = 0;
+    EXPECT_FALSE(RenameReplacing(spare.c_str(), record.c_str()));
+    EXPECT_EQ(errno, ENOENT);
 }
 
-TEST_F(FileTest, EveryCallFailsOnABadHandle)
+TEST_F(FileCalls, FlushNameToDiskOfAFileInARealFolder)
+{
+    CurrentFolderKept kept;
+    std::string name = m_temp / "linkweir.list";
+    WriteBytes(name, "record");
+    EXPECT_TRUE(FlushNameToDisk(name.c_str())) << errno;
+    // A name with no folder part is in the current one.
+    fs::current_path(Native(m_temp.Path()));
+    EXPECT_TRUE(FlushNameToDisk("linkweir.list")) << errno;
+    std::string nowhere = m_temp / "no" + TempDir::kSeparator + "such" + TempDir::kSeparator + "linkweir.list";
+    errno = 0;
+    EXPECT_FALSE(FlushNameToDisk(nowhere.c_str()));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+// The file chooser starts in the folder of the file last chosen.
+TEST_F(FileCalls, EnteringTheFolderOfAChosenFile)
+{
+    CurrentFolderKept kept;
+    fs::current_path(Native(m_temp.Path()));
+    fs::create_directory(Native(m_temp / "chosen"));
+    std::string chosen = FullPath("chosen/marks.htm");
+    EXPECT_EQ(chosen.substr(0, m_temp.Path().size()), m_temp.Path());
+    EXPECT_EQ(chosen.substr(FileNameStart(chosen)), "marks.htm");
+
+    EXPECT_TRUE(EnterDirectoryOf(chosen));
+    EXPECT_EQ(fs::current_path(), Native(m_temp / "chosen"));
+    EXPECT_FALSE(EnterDirectoryOf(FullPath("missing/marks.htm")));
+    EXPECT_EQ(fs::current_path(), Native(m_temp / "chosen"));
+}
+
+TEST_F(FileCalls, EveryCallFailsOnABadHandle)
 {
     EXPECT_EQ(_llseek(HFILE_ERROR, 0, 2), -1);
     EXPECT_EQ(_lwrite(HFILE_ERROR, "x", 1), -1);
     char byte;
     EXPECT_EQ(_lread(HFILE_ERROR, &byte, 1), -1);
     std::string_view piece = "x";
-    EXPECT_EQ(_lwritev(HFILE_ERROR, std::span(&piece, 1)), -1);
-    EXPECT_EQ(_lflush(HFILE_ERROR), FALSE);
-    EXPECT_EQ(_lchsize(HFILE_ERROR, 0), FALSE);
-    EXPECT_EQ(_lclose(HFILE_ERROR), HFILE_ERROR);
+    EXPECT_EQ(WriteGathered(HFILE_ERROR, std::span(&piece, 1)), -1);
+    EXPECT_EQ(FlushToDisk(HFILE_ERROR), FALSE);
+    EXPECT_EQ(TruncateFile(HFILE_ERROR, 0), FALSE);
 }
 
 } // namespace

@@ -1,116 +1,59 @@
+// The settings files as the program relies on them, on every system: the
+// lines the layer writes and reads back, over each system's store. Built
+// into the Linux tests and into the Windows tests run under Wine; what only
+// one system's store does is tested beside it
+// (posix_profile_store_test.cpp, tests/windows/profile_store_test.cpp).
+
 #include "platform/profile.h"
 #include "support/files.h"
-#include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kIni = "linkweir.ini";
+const char* const kIniName = "linkweir.ini";
 
-mode_t ModeOf(const std::string& path)
-{
-    struct stat info = {};
-    stat(path.c_str(), &info);
-    return info.st_mode & 07777;
-}
-
+// A settings file named in full, in a folder of the test's own.
 class ProfileTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_config.Set(m_dir.c_str()); }
-
-    // A test may have taken the write permission away.
-    void TearDown() override { chmod(m_dir.c_str(), 0700); }
-
-    std::string IniPath() const { return m_dir + "/" + kIni; }
+    const char* Ini() const { return m_ini.c_str(); }
+    std::string IniPath() const { return m_ini; }
 
     std::string Get(const char* section, const char* key, const char* defaultValue = "<default>") const
     {
         char buffer[1024];
-        int count = GetPrivateProfileString(section, key, defaultValue, buffer, sizeof buffer, kIni);
+        int count = GetPrivateProfileString(section, key, defaultValue, buffer, sizeof buffer, Ini());
         return std::string(buffer, static_cast<size_t>(count));
     }
 
-    static BOOL Set(const char* section, const char* key, const char* value)
+    BOOL Set(const char* section, const char* key, const char* value) const
     {
-        return WritePrivateProfileString(section, key, value, kIni);
+        return WritePrivateProfileString(section, key, value, Ini());
     }
 
     std::vector<std::string> Listing() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir))
+        for (const auto& entry : fs::directory_iterator(fs::u8path(m_temp.Path())))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
 
     TempDir m_temp;
-    std::string m_dir = m_temp.Path();
-    ScopedEnv m_config{"XDG_CONFIG_HOME", nullptr};
+    std::string m_ini = m_temp / kIniName;
 };
-
-TEST(ProfilePathTest, FindsBareNamesInTheConfigDirectoryAndKeepsOthers)
-{
-    struct Case {
-        const char* xdg;
-        const char* name;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"/cfg", "linkweir.ini", "/cfg/linkweir.ini"},
-        {"/cfg//", "linkweir.ini", "/cfg/linkweir.ini"},
-        {nullptr, "linkweir.ini", "/home/someone/.config/linkweir.ini"},
-        {"", "linkweir.ini", "/home/someone/.config/linkweir.ini"},
-        {"relative/cfg", "linkweir.ini", "/home/someone/.config/linkweir.ini"},
-        {"/cfg", "sub/other.ini", "sub/other.ini"},
-        {"/cfg", "/etc/other.ini", "/etc/other.ini"},
-        {"/cfg", "", ""},
-        {"/cfg", nullptr, ""},
-    };
-    ScopedEnv home("HOME", "/home/someone");
-    for (const Case& c : cases) {
-        ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
-        EXPECT_EQ(PrivateProfilePath(c.name), c.expected)
-            << "XDG_CONFIG_HOME=" << (c.xdg ? c.xdg : "(unset)") << " name=" << (c.name ? c.name : "(null)");
-    }
-}
-
-TEST_F(ProfileTest, FirstWriteCreatesThePrivateDirectoryAndFile)
-{
-    std::string config = m_dir + "/not/yet";
-    ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
-
-    ASSERT_EQ(Set("dirs", "Entry1", "C:\\A.HTM"), TRUE);
-    ASSERT_EQ(Set("dirs", "Entry2", "/home/someone/b.html"), TRUE);
-
-    std::string path = config + "/" + kIni;
-    EXPECT_EQ(ReadBytes(path), "[dirs]\nEntry1=C:\\A.HTM\nEntry2=/home/someone/b.html\n");
-    EXPECT_EQ(ModeOf(config), 0700u);
-    EXPECT_EQ(ModeOf(path), 0600u);
-    EXPECT_EQ(Get("dirs", "Entry1"), "C:\\A.HTM");
-    EXPECT_EQ(Get("dirs", "Entry2"), "/home/someone/b.html");
-}
 
 TEST_F(ProfileTest, ValuesComeBackByteForByte)
 {
@@ -227,7 +170,7 @@ TEST_F(ProfileTest, CopiesAtMostSizeMinusOneBytesAndNeverOverruns)
     for (const Case& c : cases) {
         char buffer[32];
         std::fill(std::begin(buffer), std::end(buffer), '#');
-        int count = GetPrivateProfileString("dirs", c.key, "abcdef", buffer, c.size, kIni);
+        int count = GetPrivateProfileString("dirs", c.key, "abcdef", buffer, c.size, Ini());
         ASSERT_EQ(count, static_cast<int>(c.expected.size())) << c.key << " size " << c.size;
         EXPECT_EQ(std::string(buffer, static_cast<size_t>(count)), c.expected);
         EXPECT_EQ(buffer[count], '\0');
@@ -237,10 +180,10 @@ TEST_F(ProfileTest, CopiesAtMostSizeMinusOneBytesAndNeverOverruns)
 
     for (int size : {0, -1}) {
         char buffer[4] = {'#', '#', '#', '#'};
-        EXPECT_EQ(GetPrivateProfileString("dirs", "Entry1", "", buffer, size, kIni), 0);
+        EXPECT_EQ(GetPrivateProfileString("dirs", "Entry1", "", buffer, size, Ini()), 0);
         EXPECT_EQ(std::string(buffer, 4), "####");
     }
-    EXPECT_EQ(GetPrivateProfileString("dirs", "Entry1", "", nullptr, 16, kIni), 0);
+    EXPECT_EQ(GetPrivateProfileString("dirs", "Entry1", "", nullptr, 16, Ini()), 0);
 }
 
 TEST_F(ProfileTest, CrLfFileIsReadAndRewrittenWithCrLf)
@@ -298,6 +241,8 @@ TEST_F(ProfileTest, RewriteLeavesEveryOtherLineAsItWas)
     expected.insert(expected.find("Entry2=C:\\B.HTM\n") + 16, "Entry3=C:\\C.HTM\n");
     EXPECT_EQ(ReadBytes(IniPath()), expected);
     EXPECT_EQ(Get("Other", "Entry1"), "not ours");
+    // Written anew beside itself, it leaves no copy behind.
+    EXPECT_EQ(Listing(), std::vector<std::string> { kIniName });
 }
 
 TEST_F(ProfileTest, AddingAfterAFinalLineWithoutLineEndEndsThatLine)
@@ -339,22 +284,12 @@ TEST_F(ProfileTest, DeletingAKeyRemovesOnlyItsLines)
     EXPECT_EQ(ReadBytes(IniPath()), "[dirs]\nEntry1=a\n[other]\nEntry2=c\n");
 }
 
-TEST_F(ProfileTest, DeletingFromAMissingFileCreatesNothing)
-{
-    std::string config = m_dir + "/absent";
-    ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
-
-    EXPECT_EQ(Set("dirs", nullptr, nullptr), TRUE);
-    EXPECT_EQ(Set("dirs", "Entry1", nullptr), TRUE);
-    EXPECT_FALSE(fs::exists(config));
-}
-
 // The history deletes its section and writes it anew at every save; the file
 // must not gather blank lines or leftovers from one save to the next.
 TEST_F(ProfileTest, RewritingAWholeSectionRepeatedlyIsStable)
 {
     WriteBytes(IniPath(), "[other]\nk=v\n");
-    auto saveHistory = [](const std::vector<std::string>& names) {
+    auto saveHistory = [this](const std::vector<std::string>& names) {
         ASSERT_EQ(Set("dirs", nullptr, nullptr), TRUE);
         for (size_t i = 0; i < names.size(); ++i) {
             std::string key = "Entry" + std::to_string(i + 1);
@@ -399,87 +334,36 @@ TEST_F(ProfileTest, RefusesNamesAndValuesThatWouldNotReadBack)
         {nullptr, "Entry1", "v"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, kIni), FALSE)
+        EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, Ini()), FALSE)
             << (c.section ? c.section : "(null)") << " / " << c.key << " / " << c.value;
         EXPECT_EQ(ReadBytes(IniPath()), before);
         // The same pair, among good ones, stops a whole-section write.
         if (std::strchr(c.key, '='))
             continue;
         std::string pairs = std::string("Entry9=good") + '\0' + c.key + "=" + c.value + '\0' + '\0';
-        EXPECT_EQ(WritePrivateProfileSection(c.section, pairs.c_str(), kIni), FALSE)
+        EXPECT_EQ(WritePrivateProfileSection(c.section, pairs.c_str(), Ini()), FALSE)
             << (c.section ? c.section : "(null)") << " / " << c.key << " / " << c.value;
         EXPECT_EQ(ReadBytes(IniPath()), before);
     }
 }
 
-TEST_F(ProfileTest, RewriteKeepsTheFileModeAndLeavesNoTemporaryFile)
-{
-    WriteBytes(IniPath(), "[dirs]\nEntry1=a\n");
-    chmod(IniPath().c_str(), 0640);
-
-    ASSERT_EQ(Set("dirs", "Entry1", "b"), TRUE);
-    ASSERT_EQ(Set("dirs", "Entry2", "c"), TRUE);
-    EXPECT_EQ(ModeOf(IniPath()), 0640u);
-    EXPECT_EQ(Listing(), std::vector<std::string>{kIni});
-}
-
-TEST_F(ProfileTest, RewriteGoesThroughASymbolicLink)
-{
-    WriteBytes(m_dir + "/kept-elsewhere.ini", "[dirs]\nEntry1=a\n");
-    fs::create_symlink("kept-elsewhere.ini", IniPath());
-
-    ASSERT_EQ(Set("dirs", "Entry1", "b"), TRUE);
-    EXPECT_TRUE(fs::is_symlink(IniPath()));
-    EXPECT_EQ(ReadBytes(m_dir + "/kept-elsewhere.ini"), "[dirs]\nEntry1=b\n");
-}
-
-using UnprivilegedProfileTest = ProfileTest;
-
-TEST_F(UnprivilegedProfileTest, FailedRewriteInAReadOnlyDirectoryLeavesTheOriginal)
-{
-    ASSERT_UNPRIVILEGED();
-    const std::string before = "[dirs]\nEntry1=a\n";
-    WriteBytes(IniPath(), before);
-    ASSERT_EQ(chmod(m_dir.c_str(), 0500), 0);
-
-    EXPECT_EQ(Set("dirs", "Entry1", "b"), FALSE);
-    EXPECT_EQ(Set("dirs", nullptr, nullptr), FALSE);
-    EXPECT_EQ(ReadBytes(IniPath()), before);
-    EXPECT_EQ(Listing(), std::vector<std::string>{kIni});
-}
-
-// The temporary file is made, but writing it fails; even root is held to a
-// file-size limit. A child process keeps the limit away from the test run.
-TEST_F(ProfileTest, FailedWriteOfTheNewFileLeavesTheOriginalAndNoTemporaryFile)
-{
-    const std::string before = "[dirs]\nEntry1=a\n";
-    WriteBytes(IniPath(), before);
-
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_DFL);
-        rlimit limit = {64, 64};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::string longValue(200, 'x');
-        _exit(Set("dirs", "Entry1", longValue.c_str()) == FALSE ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "child killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not report failure";
-    EXPECT_EQ(ReadBytes(IniPath()), before);
-    EXPECT_EQ(Listing(), std::vector<std::string>{kIni});
-}
-
 TEST_F(ProfileTest, PathThatIsNotAFileIsNeitherReadNorReplaced)
 {
-    fs::create_directory(IniPath());
+    fs::create_directory(fs::u8path(IniPath()));
 
     EXPECT_EQ(Set("dirs", "Entry1", "a"), FALSE);
     EXPECT_EQ(Set("dirs", nullptr, nullptr), FALSE);
-    EXPECT_TRUE(fs::is_directory(IniPath()));
+    EXPECT_TRUE(fs::is_directory(fs::u8path(IniPath())));
     EXPECT_EQ(Get("dirs", "Entry1"), "<default>");
+}
+
+// Only the settings folder itself is made by a write; a file named in a
+// folder that is not there is not written.
+TEST_F(ProfileTest, AFileInAMissingFolderIsNotWritten)
+{
+    std::string elsewhere = m_temp / "no-such-folder" + TempDir::kSeparator + kIniName;
+    EXPECT_EQ(WritePrivateProfileString("dirs", "Entry1", "a", elsewhere.c_str()), FALSE);
+    EXPECT_EQ(Listing(), std::vector<std::string> {});
 }
 
 // Keys and values as a whole-section write takes them.
@@ -501,6 +385,8 @@ struct SectionCase {
     bool sameAsKeyByKey = true;
 };
 
+std::ostream& operator<<(std::ostream& out, const SectionCase& c) { return out << c.what; }
+
 class ProfileSectionWrite : public ProfileTest, public testing::WithParamInterface<SectionCase> { };
 
 // One rewrite leaves what deleting the section and setting each key in turn
@@ -514,7 +400,7 @@ TEST_P(ProfileSectionWrite, LeavesWhatKeyByKeyWritesWouldInOneRewrite)
             WriteBytes(IniPath(), *c.before);
     };
     start();
-    ASSERT_EQ(WritePrivateProfileSection("dirs", Pairs(c.values).c_str(), kIni), TRUE);
+    ASSERT_EQ(WritePrivateProfileSection("dirs", Pairs(c.values).c_str(), Ini()), TRUE);
     std::optional<std::string> whole = ReadBytes(IniPath());
 
     start();
@@ -527,7 +413,7 @@ TEST_P(ProfileSectionWrite, LeavesWhatKeyByKeyWritesWouldInOneRewrite)
     if (c.sameAsKeyByKey) {
         EXPECT_EQ(whole, keyByKey);
     }
-    EXPECT_EQ(Listing(), whole ? std::vector<std::string>{kIni} : std::vector<std::string>{});
+    EXPECT_EQ(Listing(), whole ? std::vector<std::string>{kIniName} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ProfileSectionWrite, testing::Values(
@@ -585,88 +471,29 @@ TEST_F(ProfileTest, ALoneCrBeforeAnEmptyLineDoesNotSwallowIt)
     EXPECT_EQ(Get("dirs", "x"), "1");
 }
 
-// Neither read nor replaced, by either kind of write; the thing in the
-// file's place stays what it was.
-TEST_F(ProfileTest, OnlyARegularFileIsReadOrReplaced)
-{
-    struct Case {
-        const char* what;
-        std::function<void()> make;
-        fs::file_type type;
-    };
-    std::vector<Case> cases = {
-        { "a pipe", [&] { mkfifo(IniPath().c_str(), 0600); }, fs::file_type::fifo },
-        { "a directory", [&] { fs::create_directory(IniPath()); }, fs::file_type::directory },
-        { "a link to a pipe", [&] {
-              mkfifo((m_dir + "/pipe").c_str(), 0600);
-              fs::create_symlink("pipe", IniPath());
-          }, fs::file_type::symlink },
-        { "a link leading nowhere", [&] { fs::create_symlink("missing.ini", IniPath()); }, fs::file_type::symlink },
-        { "a link to a directory", [&] {
-              fs::create_directory(m_dir + "/folder");
-              fs::create_symlink("folder", IniPath());
-          }, fs::file_type::symlink },
-    };
-    // Only root can make a device node; it is the case seen in the field.
-    if (geteuid() == 0) {
-        cases.push_back({ "a link to a device", [&] {
-            mknod((m_dir + "/null").c_str(), S_IFCHR | 0600, makedev(1, 3));
-            fs::create_symlink("null", IniPath());
-        }, fs::file_type::symlink });
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const auto& entry : fs::directory_iterator(m_dir))
-            fs::remove_all(entry.path());
-        c.make();
-        std::vector<std::string> listing = Listing();
-
-        EXPECT_EQ(Get("dirs", "Entry1"), "<default>");
-        EXPECT_EQ(Set("dirs", "Entry1", "/a"), FALSE);
-        EXPECT_EQ(WritePrivateProfileSection("dirs", Pairs({ "/a" }).c_str(), kIni), FALSE);
-        // Where nothing can be read there is nothing to delete either.
-        Set("dirs", nullptr, nullptr);
-        EXPECT_EQ(fs::symlink_status(IniPath()).type(), c.type);
-        EXPECT_EQ(Listing(), listing);
-    }
-}
-
 TEST_F(ProfileTest, StaleCopiesAreRemovedAndNothingElse)
 {
     WriteBytes(IniPath(), "[dirs]\nEntry1=/a\n");
     const std::vector<std::string> kept = {
-        kIni,
+        kIniName,
         "linkweir.ini.backup",     // the user's own
         "linkweir.ini.tmp-short",  // not one of ours
         "linkweir.ini.tmp-ab_d12",
         "other.ini.tmp-AbC123",
     };
     for (const std::string& name : kept)
-        if (name != kIni)
-            WriteBytes(m_dir + "/" + name, "x");
-    WriteBytes(m_dir + "/linkweir.ini.tmp-AbC123", "[dirs]\nEntry1=/half");
-    WriteBytes(m_dir + "/linkweir.ini.tmp-zz9Q0x", "");
-    fs::create_directory(m_dir + "/linkweir.ini.tmp-folder");
+        if (name != kIniName)
+            WriteBytes(m_temp / name, "x");
+    WriteBytes(m_temp / "linkweir.ini.tmp-AbC123", "[dirs]\nEntry1=/half");
+    WriteBytes(m_temp / "linkweir.ini.tmp-zz9Q0x", "");
+    fs::create_directory(fs::u8path(m_temp / "linkweir.ini.tmp-folder"));
 
-    RemoveStalePrivateProfileCopies(kIni);
+    RemoveStalePrivateProfileCopies(Ini());
 
     std::vector<std::string> expected = kept;
     expected.push_back("linkweir.ini.tmp-folder");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Listing(), expected);
-    EXPECT_EQ(ReadBytes(IniPath()), "[dirs]\nEntry1=/a\n");
-}
-
-TEST_F(ProfileTest, StaleCopiesAreLookedForBesideTheFileALinkLeadsTo)
-{
-    fs::create_directory(m_dir + "/real");
-    WriteBytes(m_dir + "/real/kept.ini", "[dirs]\nEntry1=/a\n");
-    WriteBytes(m_dir + "/real/kept.ini.tmp-AbC123", "half");
-    fs::create_symlink("real/kept.ini", IniPath());
-
-    RemoveStalePrivateProfileCopies(kIni);
-
-    EXPECT_FALSE(fs::exists(m_dir + "/real/kept.ini.tmp-AbC123"));
     EXPECT_EQ(ReadBytes(IniPath()), "[dirs]\nEntry1=/a\n");
 }
 

@@ -22,29 +22,29 @@
 
 namespace {
 
-int OpenFlags(UINT style)
+int OpenFlags(UINT style, const FileOpenOptions& options)
 {
     int flags = O_CLOEXEC;
     if (style & OF_READWRITE)
         flags |= O_RDWR;
     else if (style & OF_WRITE)
         flags |= O_WRONLY;
-    else if (style & OF_CREATE)
+    else if (options.createNew)
         flags |= O_RDWR; // a file is created to be written
     else
         flags |= O_RDONLY;
-    if (style & OF_APPEND)
+    if (options.append)
         flags |= O_APPEND;
-    if (style & OF_CREATE)
+    if (options.createNew)
         flags |= O_CREAT | O_EXCL;
-    if (style & OF_PLAIN_FILE)
+    if (options.plainFileOnly)
         flags |= O_NONBLOCK;
     return flags;
 }
 
 } // namespace
 
-HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style)
+HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style, const FileOpenOptions& options)
 {
     IgnoreFileSizeSignal();
     if (info) {
@@ -61,17 +61,17 @@ HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style)
             return 0;
     } else {
         do
-            fd = open(fileName, OpenFlags(style), (style & OF_SHARE_EXCLUSIVE) ? 0600 : 0666);
+            fd = open(fileName, OpenFlags(style, options), options.ownerOnly ? 0600 : 0666);
         while (fd < 0 && errno == EINTR);
         // The settings folder is made by the first file written there, a
         // setting or the list's record, whichever comes first.
-        if (fd < 0 && errno == ENOENT && (style & OF_CREATE) && MakeSettingsFolderFor(fileName)) {
+        if (fd < 0 && errno == ENOENT && options.createNew && MakeSettingsFolderFor(fileName)) {
             do
-                fd = open(fileName, OpenFlags(style), (style & OF_SHARE_EXCLUSIVE) ? 0600 : 0666);
+                fd = open(fileName, OpenFlags(style, options), options.ownerOnly ? 0600 : 0666);
             while (fd < 0 && errno == EINTR);
         }
         struct stat status = {};
-        if (fd >= 0 && (style & OF_PLAIN_FILE)) {
+        if (fd >= 0 && options.plainFileOnly) {
             if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
                 int why = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
                 close(fd);
@@ -127,7 +127,7 @@ long _lwrite(HFILE file, const char* data, size_t count)
     return done == 0 && count > 0 ? -1 : static_cast<long>(done);
 }
 
-long _lwritev(HFILE file, std::span<const std::string_view> pieces)
+long WriteGathered(HFILE file, std::span<const std::string_view> pieces)
 {
     constexpr size_t kMaxPieces = IOV_MAX;
     iovec gathered[kMaxPieces];
@@ -170,17 +170,17 @@ long _lwritev(HFILE file, std::span<const std::string_view> pieces)
     return static_cast<long>(done);
 }
 
-BOOL _lflush(HFILE file)
+BOOL FlushToDisk(HFILE file)
 {
     return fsync(file) == 0 ? TRUE : FALSE;
 }
 
-void StartFlush(HFILE file)
+void StartFlushToDisk(HFILE file)
 {
     sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-BOOL _lchsize(HFILE file, long length)
+BOOL TruncateFile(HFILE file, long length)
 {
     if (length < 0) {
         errno = EINVAL;
@@ -219,7 +219,7 @@ BOOL CloseAndDelete(HFILE file, LPCSTR fileName)
     return deleted ? TRUE : FALSE;
 }
 
-BOOL GetFileIdentity(HFILE file, FILEIDENTITY* identity)
+BOOL GetFileIdentity(HFILE file, FileIdentity* identity)
 {
     struct stat status = {};
     if (!identity || fstat(file, &status) != 0)
@@ -229,7 +229,7 @@ BOOL GetFileIdentity(HFILE file, FILEIDENTITY* identity)
     return TRUE;
 }
 
-BOOL FlushFolderOf(LPCSTR fileName)
+BOOL FlushNameToDisk(LPCSTR fileName)
 {
     if (!fileName || !*fileName) {
         errno = ENOENT;
@@ -262,7 +262,7 @@ BOOL RenameFile(LPCSTR existingName, LPCSTR newName)
     return rename(existingName, newName) == 0 ? TRUE : FALSE;
 }
 
-BOOL RenameOver(LPCSTR existingName, LPCSTR newName)
+BOOL RenameReplacing(LPCSTR existingName, LPCSTR newName)
 {
     if (!existingName || !newName || !*existingName || !*newName) {
         errno = ENOENT;

@@ -13,7 +13,7 @@
 
 namespace {
 
-// The files opened with OF_APPEND, whose every write goes to the end.
+// The files opened to append, whose every write goes to the end.
 class AppendingFiles {
 public:
     void Add(HFILE file)
@@ -43,15 +43,15 @@ AppendingFiles& Appending()
     return files;
 }
 
-win32::OpenRequest RequestOf(UINT style)
+win32::OpenRequest RequestOf(UINT style, const FileOpenOptions& options)
 {
     win32::OpenRequest request;
     request.read = !(style & OF_WRITE) || (style & OF_READWRITE);
-    request.write = (style & (OF_WRITE | OF_READWRITE | OF_CREATE)) != 0;
-    request.append = (style & OF_APPEND) != 0;
-    request.createNew = (style & OF_CREATE) != 0;
-    request.plainFile = (style & OF_PLAIN_FILE) != 0;
-    if (style & OF_CREATE)
+    request.write = (style & (OF_WRITE | OF_READWRITE)) != 0 || options.createNew;
+    request.append = options.append;
+    request.createNew = options.createNew;
+    request.plainFile = options.plainFileOnly;
+    if (options.createNew)
         request.read = true; // a file is created to be written, and read back
     return request;
 }
@@ -77,7 +77,7 @@ std::string DirectoryOf(const std::string& path)
 
 } // namespace
 
-HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style)
+HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style, const FileOpenOptions& options)
 {
     if (info) {
         info->nErrCode = 0;
@@ -92,18 +92,18 @@ HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style)
         if (win32::DeleteNativeFile(fileName))
             return 0;
     } else {
-        file = win32::OpenNativeFile(fileName, RequestOf(style));
+        file = win32::OpenNativeFile(fileName, RequestOf(style, options));
         // The program's folder under %APPDATA% is made by the first file
         // written there, a setting or the list's record, whichever comes first.
-        if (file == HFILE_ERROR && errno == ENOENT && (style & OF_CREATE) && win32::MakeSettingsFolderFor(fileName))
-            file = win32::OpenNativeFile(fileName, RequestOf(style));
+        if (file == HFILE_ERROR && errno == ENOENT && options.createNew && win32::MakeSettingsFolderFor(fileName))
+            file = win32::OpenNativeFile(fileName, RequestOf(style, options));
     }
     if (file == HFILE_ERROR) {
         if (info)
             info->nErrCode = static_cast<WORD>(errno);
         return HFILE_ERROR;
     }
-    if (style & OF_APPEND)
+    if (options.append)
         Appending().Add(file);
     return file;
 }
@@ -141,7 +141,7 @@ long _lwrite(HFILE file, const char* data, size_t count)
 // There is no gathering write for ordinary files: the pieces are copied
 // together so that a block goes out in one write, and so lands at the end
 // in one piece when appending, as a gathering write would.
-long _lwritev(HFILE file, std::span<const std::string_view> pieces)
+long WriteGathered(HFILE file, std::span<const std::string_view> pieces)
 {
     constexpr size_t kBlock = 1 << 20;
     const bool append = Appending().Contains(file);
@@ -170,9 +170,9 @@ long _lwritev(HFILE file, std::span<const std::string_view> pieces)
     return static_cast<long>(done);
 }
 
-BOOL _lflush(HFILE file) { return win32::FlushNativeFile(file) ? TRUE : FALSE; }
+BOOL FlushToDisk(HFILE file) { return win32::FlushNativeFile(file) ? TRUE : FALSE; }
 
-BOOL _lchsize(HFILE file, long length)
+BOOL TruncateFile(HFILE file, long length)
 {
     if (length < 0) {
         errno = EINVAL;
@@ -188,7 +188,7 @@ HFILE _lclose(HFILE file)
 }
 
 // FlushFileBuffers is the only flush here, and it waits.
-void StartFlush(HFILE) { }
+void StartFlushToDisk(HFILE) { }
 
 BOOL CloseAndDelete(HFILE file, LPCSTR fileName)
 {
@@ -201,7 +201,7 @@ BOOL CloseAndDelete(HFILE file, LPCSTR fileName)
     return win32::DeleteNativeFile(fileName) ? TRUE : FALSE;
 }
 
-BOOL GetFileIdentity(HFILE file, FILEIDENTITY* identity)
+BOOL GetFileIdentity(HFILE file, FileIdentity* identity)
 {
     if (!identity)
         return FALSE;
@@ -231,7 +231,7 @@ BOOL EnterDirectoryOf(const std::string& path)
     return win32::EnterNativeDirectory(DirectoryOf(path)) ? TRUE : FALSE;
 }
 
-BOOL FlushFolderOf(LPCSTR fileName)
+BOOL FlushNameToDisk(LPCSTR fileName)
 {
     if (!fileName || !*fileName) {
         errno = ENOENT;
@@ -249,7 +249,7 @@ BOOL RenameFile(LPCSTR existingName, LPCSTR newName)
     return win32::RenameNativeFile(existingName, newName) ? TRUE : FALSE;
 }
 
-BOOL RenameOver(LPCSTR existingName, LPCSTR newName)
+BOOL RenameReplacing(LPCSTR existingName, LPCSTR newName)
 {
     if (!existingName || !*existingName || !newName || !*newName) {
         errno = ENOENT;
