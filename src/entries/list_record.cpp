@@ -30,7 +30,7 @@ constexpr size_t kReadStep = 1 << 20;
 // set aside stands where the record goes.
 constexpr const char* kBlockedReason = "the record already there could not be read, nor set aside";
 // A record is made new, never over another, and is its owner's alone.
-constexpr FileOpenOptions kNewRecord = { .append = true, .createNew = true, .ownerOnly = true };
+constexpr FileOpenOptions kNewRecord = { .append = true, .ownerOnly = true };
 // One already there is taken up only when it is a plain file.
 constexpr FileOpenOptions kRecordThere = { .append = true, .plainFileOnly = true };
 
@@ -72,7 +72,7 @@ bool CListRecord::Open()
         return false;
     }
     OFSTRUCT info;
-    HFILE file = OpenFile(m_path.c_str(), &info, OF_READWRITE, kNewRecord);
+    HFILE file = OpenFile(m_path.c_str(), &info, OF_CREATE, kNewRecord);
     if (file == HFILE_ERROR && info.nErrCode == EEXIST) {
         if (m_leftBehind) {
             // This run's own record of a list since saved or let go: nothing
@@ -88,7 +88,7 @@ bool CListRecord::Open()
             // Not this run's: kept, not written over.
             std::string aside;
             if (SetAside(aside))
-                file = OpenFile(m_path.c_str(), &info, OF_READWRITE, kNewRecord);
+                file = OpenFile(m_path.c_str(), &info, OF_CREATE, kNewRecord);
             else
                 errno = EEXIST;
         }
@@ -141,7 +141,7 @@ bool CListRecord::WriteWhole(std::span<const std::string_view> entries, const Sa
     const std::string spare = m_path + std::string(kSpareSuffix);
     OFSTRUCT info;
     OpenFile(spare.c_str(), &info, OF_DELETE);
-    HFILE file = OpenFile(spare.c_str(), &info, OF_READWRITE, kNewRecord);
+    HFILE file = OpenFile(spare.c_str(), &info, OF_CREATE, kNewRecord);
     errno = info.nErrCode;
     bool written = error.Check(file != HFILE_ERROR);
     size_t total = 0;

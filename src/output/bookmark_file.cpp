@@ -43,7 +43,7 @@ bool BookmarkFile::CreateIfMissing()
     if (m_file != HFILE_ERROR)
         return true;
     OFSTRUCT info;
-    m_file = OpenFile(m_name, &info, OF_READWRITE, { .append = true, .createNew = true });
+    m_file = OpenFile(m_name, &info, OF_CREATE, { .append = true });
     m_created = m_file != HFILE_ERROR;
     FileIdentity identity;
     if (m_created && GetFileIdentity(m_file, &identity))

@@ -23,6 +23,11 @@ constexpr UINT OF_WRITE = 0x0001;
 constexpr UINT OF_READWRITE = 0x0002;
 // Deletes the file instead of opening it; returns 0, or HFILE_ERROR.
 constexpr UINT OF_DELETE = 0x0200;
+// Makes a new, empty file, to be written and read back. Unlike Win16's, it
+// fails with EEXIST when the file is there already, so that an existing file
+// is never shortened. A file directly in the settings folder
+// (PrivateProfilePath) makes that folder when it is missing.
+constexpr UINT OF_CREATE = 0x1000;
 
 // What this program asks of an open beyond the styles above; none of it is
 // Win16's.
@@ -30,11 +35,6 @@ struct FileOpenOptions {
     // Every write lands at the end of the file, even when another program
     // appends to the same file at the same time.
     bool append = false;
-    // Makes a new, empty file to be written, whatever the style; fails with
-    // EEXIST when the file is there already, so an existing file is never
-    // shortened. A file directly in the settings folder (PrivateProfilePath)
-    // makes that folder when it is missing.
-    bool createNew = false;
     // A file this creates can be read and written by its owner only, where
     // files carry modes of their own (on Windows its folder's rights decide).
     bool ownerOnly = false;

@@ -55,8 +55,6 @@ protected:
 };
 
 constexpr FileOpenOptions kAppend = { .append = true };
-constexpr FileOpenOptions kCreate = { .createNew = true };
-constexpr FileOpenOptions kCreateToAppend = { .append = true, .createNew = true };
 
 TEST_F(FileCalls, FailedOpenReportsTheCErrorAndTheName)
 {
@@ -70,12 +68,12 @@ TEST_F(FileCalls, FailedOpenReportsTheCErrorAndTheName)
     };
     const Case cases[] = {
         { std::nullopt, OF_READWRITE, {}, ENOENT },
-        { "", OF_READWRITE, kCreate, ENOENT },
+        { "", OF_CREATE, {}, ENOENT },
         { m_temp / "missing.htm", OF_READWRITE, {}, ENOENT },
         { m_temp / "missing.htm", OF_READWRITE, kAppend, ENOENT },
-        { m_temp / "no" + TempDir::kSeparator + "such" + TempDir::kSeparator + "folder.htm", OF_READWRITE, kCreate, ENOENT },
-        { m_temp / "existing.htm", OF_READWRITE, kCreate, EEXIST },
-        { m_temp / "existing.htm", OF_READWRITE, kCreateToAppend, EEXIST },
+        { m_temp / "no" + TempDir::kSeparator + "such" + TempDir::kSeparator + "folder.htm", OF_CREATE, {}, ENOENT },
+        { m_temp / "existing.htm", OF_CREATE, {}, EEXIST },
+        { m_temp / "existing.htm", OF_CREATE, kAppend, EEXIST },
         // The list's record is opened only when it is a plain file: a folder
         // in its place is refused for what it is, so it is set aside.
         { m_temp / "folder.htm", OF_READWRITE, { .append = true, .plainFileOnly = true }, EISDIR },
@@ -113,7 +111,7 @@ TEST_F(FileCalls, OverlongNameIsCutInsideTheRecord)
     std::fill(std::begin(record.guard), std::end(record.guard), '#');
     std::string name = m_temp / std::string(PATH_MAX + 100, 'a');
 
-    EXPECT_EQ(OpenFile(name.c_str(), &record.info, OF_READWRITE, kCreate), HFILE_ERROR);
+    EXPECT_EQ(OpenFile(name.c_str(), &record.info, OF_CREATE, {}), HFILE_ERROR);
     EXPECT_EQ(std::strlen(record.info.szPathName), sizeof record.info.szPathName - 1);
     EXPECT_EQ(name.compare(0, sizeof record.info.szPathName - 1, record.info.szPathName), 0);
     EXPECT_TRUE(std::all_of(std::begin(record.guard), std::end(record.guard), [](char b) { return b == '#'; }));
@@ -127,7 +125,7 @@ TEST_F(FileCalls, CreateNeverShortensAnExistingFile)
     for (UINT style : { OF_READ, OF_WRITE, OF_READWRITE }) {
         for (bool append : { false, true }) {
             OFSTRUCT info;
-            EXPECT_EQ(OpenFile(path.c_str(), &info, style, { .append = append, .createNew = true }), HFILE_ERROR)
+            EXPECT_EQ(OpenFile(path.c_str(), &info, style | OF_CREATE, { .append = append }), HFILE_ERROR)
                 << "style " << style << (append ? ", appending" : "");
             EXPECT_EQ(info.nErrCode, EEXIST);
         }
@@ -139,7 +137,7 @@ TEST_F(FileCalls, CreateMakesAnEmptyFileToWriteAndReadBack)
 {
     std::string path = m_temp / "bookmarks.htm";
     OFSTRUCT info;
-    HFILE file = OpenFile(path.c_str(), &info, OF_READ, kCreate);
+    HFILE file = OpenFile(path.c_str(), &info, OF_READ | OF_CREATE, {});
     ASSERT_NE(file, HFILE_ERROR) << std::strerror(info.nErrCode);
     EXPECT_EQ(fs::file_size(Native(path)), 0u);
     EXPECT_EQ(Write(file, "<HR>\r\n"), 6);
@@ -247,7 +245,7 @@ TEST_F(FileCalls, GatheredPiecesLandInOrderWhateverTheirNumber)
         std::string path = m_temp / "gathered.htm";
         fs::remove(Native(path));
         OFSTRUCT info;
-        HFILE file = OpenFile(path.c_str(), &info, OF_READWRITE, kCreateToAppend);
+        HFILE file = OpenFile(path.c_str(), &info, OF_CREATE, kAppend);
         ASSERT_NE(file, HFILE_ERROR);
         std::vector<std::string_view> views(c.pieces.begin(), c.pieces.end());
         std::string expected;
@@ -284,7 +282,7 @@ TEST_F(FileCalls, NamesLeaveTheProgramByteForByteAndDeleteGoesByThem)
     const std::string leaf = "Lesezeichen \xc3\xbc\xe2\x9c\x93 \xf0\x9f\x94\x97.htm"; // ü ✓ and a link sign
     std::string name = m_temp / leaf;
     OFSTRUCT info;
-    HFILE file = OpenFile(name.c_str(), &info, OF_READWRITE, kCreate);
+    HFILE file = OpenFile(name.c_str(), &info, OF_CREATE, {});
     ASSERT_NE(file, HFILE_ERROR) << info.nErrCode;
     EXPECT_EQ(Write(file, "x"), 1);
     EXPECT_EQ(_lclose(file), 0);
@@ -304,7 +302,7 @@ TEST_F(FileCalls, IdentityFollowsTheFileNotTheName)
     std::string name = m_temp / "bookmarks.htm";
     std::string moved = m_temp / "moved.htm";
     OFSTRUCT info;
-    HFILE first = OpenFile(name.c_str(), &info, OF_READWRITE, kCreate);
+    HFILE first = OpenFile(name.c_str(), &info, OF_CREATE, {});
     ASSERT_NE(first, HFILE_ERROR);
     FileIdentity before, again, renamed, fresh;
     ASSERT_TRUE(GetFileIdentity(first, &before));
@@ -317,7 +315,7 @@ TEST_F(FileCalls, IdentityFollowsTheFileNotTheName)
     fs::rename(Native(name), Native(moved));
     ASSERT_TRUE(GetFileIdentity(first, &renamed));
     EXPECT_EQ(before, renamed);
-    HFILE other = OpenFile(name.c_str(), &info, OF_READWRITE, kCreate);
+    HFILE other = OpenFile(name.c_str(), &info, OF_CREATE, {});
     ASSERT_NE(other, HFILE_ERROR);
     ASSERT_TRUE(GetFileIdentity(other, &fresh));
     EXPECT_NE(before, fresh);
@@ -359,7 +357,7 @@ TEST_F(FileCalls, RenameReplacingTakesTheTakenNamesPlace)
     std::string spare = m_temp / "linkweir.list.new";
     WriteBytes(record, "old");
     OFSTRUCT info;
-    HFILE file = OpenFile(spare.c_str(), &info, OF_READWRITE, { .append = true, .createNew = true, .ownerOnly = true });
+    HFILE file = OpenFile(spare.c_str(), &info, OF_CREATE, { .append = true, .ownerOnly = true });
     ASSERT_NE(file, HFILE_ERROR) << info.nErrCode;
     EXPECT_EQ(Write(file, "new"), 3);
     EXPECT_TRUE(RenameReplacing(spare.c_str(), record.c_str())) << errno;

@@ -36,8 +36,7 @@ protected:
     TempDir m_temp;
 };
 
-constexpr FileOpenOptions kCreate = { .createNew = true };
-constexpr FileOpenOptions kCreateToAppend = { .append = true, .createNew = true };
+constexpr FileOpenOptions kAppend = { .append = true };
 
 TEST_F(PosixFileCalls, CreateMakesAFileUnderTheUmask)
 {
@@ -50,7 +49,7 @@ TEST_F(PosixFileCalls, CreateMakesAFileUnderTheUmask)
         std::string path = m_temp / ("new-" + std::to_string(c.umask) + ".htm");
         mode_t old = umask(c.umask);
         OFSTRUCT info;
-        HFILE file = OpenFile(path.c_str(), &info, OF_READWRITE, kCreate);
+        HFILE file = OpenFile(path.c_str(), &info, OF_CREATE, {});
         umask(old);
         ASSERT_NE(file, HFILE_ERROR) << std::strerror(info.nErrCode);
         EXPECT_EQ(_lclose(file), 0);
@@ -66,7 +65,7 @@ TEST_F(PosixFileCalls, AnOwnerOnlyFileIsTheOwnersAlone)
     std::string path = m_temp / "private";
     mode_t old = umask(0);
     OFSTRUCT info;
-    HFILE file = OpenFile(path.c_str(), &info, OF_READWRITE, { .createNew = true, .ownerOnly = true });
+    HFILE file = OpenFile(path.c_str(), &info, OF_CREATE, { .ownerOnly = true });
     umask(old);
     ASSERT_NE(file, HFILE_ERROR);
     _lclose(file);
@@ -83,11 +82,11 @@ TEST_F(PosixFileCalls, HandlesAreNotInheritedByOtherPrograms)
         UINT style;
         FileOpenOptions options;
     };
-    for (const Case& c : { Case { OF_READWRITE, kCreate }, Case { OF_READWRITE, {} } }) {
+    for (const Case& c : { Case { OF_CREATE, {} }, Case { OF_READWRITE, {} } }) {
         OFSTRUCT info;
         HFILE file = OpenFile(path.c_str(), &info, c.style, c.options);
         ASSERT_NE(file, HFILE_ERROR);
-        EXPECT_TRUE(fcntl(file, F_GETFD) & FD_CLOEXEC) << (c.options.createNew ? "created" : "opened");
+        EXPECT_TRUE(fcntl(file, F_GETFD) & FD_CLOEXEC) << ((c.style & OF_CREATE) ? "created" : "opened");
         _lclose(file);
     }
 }
@@ -116,7 +115,7 @@ TEST_F(PosixFileCalls, WritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram)
     std::string path = m_temp / "bookmarks.htm";
     InChildWithFileSizeLimit(8, [](const std::string& name) {
         OFSTRUCT info;
-        HFILE file = OpenFile(name.c_str(), &info, OF_READWRITE, kCreateToAppend);
+        HFILE file = OpenFile(name.c_str(), &info, OF_CREATE, kAppend);
         if (file == HFILE_ERROR)
             return 1;
         if (Write(file, "0123456789") != 8) // cut at the limit
@@ -137,7 +136,7 @@ TEST_F(PosixFileCalls, GatheredWritePastTheFileSizeLimitReportsWhatItWrote)
     std::string path = m_temp / "bookmarks.htm";
     InChildWithFileSizeLimit(10, [](const std::string& name) {
         OFSTRUCT info;
-        HFILE file = OpenFile(name.c_str(), &info, OF_READWRITE, kCreateToAppend);
+        HFILE file = OpenFile(name.c_str(), &info, OF_CREATE, kAppend);
         std::vector<std::string_view> pieces = { "0123", "", "4567", "89ab" };
         if (file == HFILE_ERROR || WriteGathered(file, pieces) != 10)
             return 1;

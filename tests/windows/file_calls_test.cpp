@@ -22,7 +22,7 @@ TEST(WindowsFileCalls, ANameThatIsNotUtf8IsRefused)
     TempDir temp;
     std::string name = temp / "bad\xff.htm";
     OFSTRUCT info;
-    EXPECT_EQ(OpenFile(name.c_str(), &info, OF_READWRITE, { .createNew = true }), HFILE_ERROR);
+    EXPECT_EQ(OpenFile(name.c_str(), &info, OF_CREATE, {}), HFILE_ERROR);
     EXPECT_EQ(info.nErrCode, EINVAL);
     EXPECT_EQ(OpenFile(name.c_str(), &info, OF_READWRITE), HFILE_ERROR);
     EXPECT_EQ(info.nErrCode, EINVAL);

@@ -29,13 +29,13 @@ int OpenFlags(UINT style, const FileOpenOptions& options)
         flags |= O_RDWR;
     else if (style & OF_WRITE)
         flags |= O_WRONLY;
-    else if (options.createNew)
+    else if (style & OF_CREATE)
         flags |= O_RDWR; // a file is created to be written
     else
         flags |= O_RDONLY;
     if (options.append)
         flags |= O_APPEND;
-    if (options.createNew)
+    if (style & OF_CREATE)
         flags |= O_CREAT | O_EXCL;
     if (options.plainFileOnly)
         flags |= O_NONBLOCK;
@@ -65,7 +65,7 @@ HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style, const FileOpenOption
         while (fd < 0 && errno == EINTR);
         // The settings folder is made by the first file written there, a
         // setting or the list's record, whichever comes first.
-        if (fd < 0 && errno == ENOENT && options.createNew && MakeSettingsFolderFor(fileName)) {
+        if (fd < 0 && errno == ENOENT && (style & OF_CREATE) && MakeSettingsFolderFor(fileName)) {
             do
                 fd = open(fileName, OpenFlags(style, options), options.ownerOnly ? 0600 : 0666);
             while (fd < 0 && errno == EINTR);

@@ -47,11 +47,11 @@ win32::OpenRequest RequestOf(UINT style, const FileOpenOptions& options)
 {
     win32::OpenRequest request;
     request.read = !(style & OF_WRITE) || (style & OF_READWRITE);
-    request.write = (style & (OF_WRITE | OF_READWRITE)) != 0 || options.createNew;
+    request.write = (style & (OF_WRITE | OF_READWRITE | OF_CREATE)) != 0;
     request.append = options.append;
-    request.createNew = options.createNew;
+    request.createNew = (style & OF_CREATE) != 0;
     request.plainFile = options.plainFileOnly;
-    if (options.createNew)
+    if (style & OF_CREATE)
         request.read = true; // a file is created to be written, and read back
     return request;
 }
@@ -95,7 +95,7 @@ HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style, const FileOpenOption
         file = win32::OpenNativeFile(fileName, RequestOf(style, options));
         // The program's folder under %APPDATA% is made by the first file
         // written there, a setting or the list's record, whichever comes first.
-        if (file == HFILE_ERROR && errno == ENOENT && options.createNew && win32::MakeSettingsFolderFor(fileName))
+        if (file == HFILE_ERROR && errno == ENOENT && (style & OF_CREATE) && win32::MakeSettingsFolderFor(fileName))
             file = win32::OpenNativeFile(fileName, RequestOf(style, options));
     }
     if (file == HFILE_ERROR) {
