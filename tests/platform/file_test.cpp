@@ -411,6 +411,7 @@ TEST_F(FileCalls, EveryCallFailsOnABadHandle)
     EXPECT_EQ(WriteGathered(HFILE_ERROR, std::span(&piece, 1)), -1);
     EXPECT_EQ(FlushToDisk(HFILE_ERROR), FALSE);
     EXPECT_EQ(TruncateFile(HFILE_ERROR, 0), FALSE);
+    EXPECT_EQ(_lclose(HFILE_ERROR), HFILE_ERROR);
 }
 
 } // namespace

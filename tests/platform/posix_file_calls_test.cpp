@@ -192,13 +192,6 @@ TEST_F(PosixFileCalls, InterruptedWritesGoOnUntilEverythingIsWritten)
     sigaction(SIGUSR1, &old, nullptr);
 }
 
-// Beside the other calls on a bad handle (file_test.cpp): Windows takes
-// the value for the process's own handle, which closes without complaint.
-TEST_F(PosixFileCalls, ClosingABadHandleFails)
-{
-    EXPECT_EQ(_lclose(HFILE_ERROR), HFILE_ERROR);
-}
-
 TEST(PosixFullPath, ARelativeNameIsTakenInTheCurrentDirectory)
 {
     TempDir temp;

@@ -183,6 +183,12 @@ BOOL TruncateFile(HFILE file, long length)
 
 HFILE _lclose(HFILE file)
 {
+    // HFILE_ERROR is also the value of the process's own handle, which
+    // CloseHandle would close without complaint.
+    if (file == HFILE_ERROR) {
+        errno = EBADF;
+        return HFILE_ERROR;
+    }
     Appending().Remove(file);
     return win32::CloseNativeFile(file) ? 0 : HFILE_ERROR;
 }
