@@ -16,7 +16,7 @@ namespace {
 
 bool ListReaches(CMainDlg& window, int count)
 {
-    return WaitUntil([&] {
+    return WaitUntil("the list to hold " + std::to_string(count) + " entries", [&] {
         ProcessEvents(20);
         return window.m_listUrls.GetCount() >= count;
     });
@@ -75,6 +75,15 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     EXPECT_THAT(ListEntries(*window), ElementsAreArray(expected));
     EXPECT_THAT(boxes.Texts(), IsEmpty());
     EXPECT_TRUE(manager.Running()) << manager.Output();
+}
+
+namespace {
+// The manager's command line, in the test's listed name.
+void PrintTo(const Manager& manager, std::ostream* out)
+{
+    for (size_t i = 0; i < manager.command.size(); ++i)
+        *out << (i ? " " : "") << manager.command[i];
+}
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, BesideAManager,

@@ -135,7 +135,7 @@ bool Program::SignalAndWait(int signal, int option, bool (*wanted)(int status))
 {
     if (m_reaped || m_pid <= 0 || kill(m_pid, signal) != 0)
         return false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + kWaitDeadline;
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         pid_t done = waitpid(m_pid, &status, WNOHANG | option);
@@ -184,7 +184,7 @@ void Program::Kill()
 std::string Program::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout)
 {
     std::string found;
-    WaitUntil(
+    WaitUntil("a window titled \"" + title + "\" of process " + std::to_string(m_pid),
         [&] {
             CommandResult result = Run("xdotool search --all --onlyvisible --pid " + std::to_string(m_pid) + " --name '^" + title + "$'");
             if (result.exitCode != 0)
@@ -250,7 +250,8 @@ std::string Process::Output() const { return ReadFile(m_dir / "output"); }
 
 bool Process::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout)
 {
-    return WaitUntil([&] { return Output().find(text) != std::string::npos; }, timeout);
+    return WaitUntil("\"" + text + "\" in the output of process " + std::to_string(m_pid),
+        [&] { return Output().find(text) != std::string::npos; }, timeout);
 }
 
 // The programs CopyText and CopyImage started that may still own the
@@ -280,9 +281,9 @@ void CopyText(const std::string& text)
     std::string path = dir / "copy.txt";
     WriteBytes(path, text);
     StartCopier(path);
-    bool landed = WaitUntil([&] {
-        return Run("xclip -selection clipboard -o -target UTF8_STRING 2>/dev/null", std::chrono::seconds(3)).output == text;
-    }, std::chrono::seconds(5));
+    bool landed = WaitUntil("xclip to find the copy on the clipboard", [&] {
+        return Run("xclip -selection clipboard -o -target UTF8_STRING 2>/dev/null").output == text;
+    });
     if (!landed)
         ADD_FAILURE() << "the copy never reached the clipboard";
 }
@@ -320,9 +321,9 @@ std::unique_ptr<Process> OwnClipboard(const std::vector<std::string>& arguments)
 void CopyImage(const std::string& pngPath)
 {
     StartCopier(pngPath, "image/png");
-    bool landed = WaitUntil([] {
-        return Run("xclip -selection clipboard -o -t TARGETS 2>/dev/null", std::chrono::seconds(3)).output.find("image/png") != std::string::npos;
-    }, std::chrono::seconds(5));
+    bool landed = WaitUntil("xclip to find image/png among the clipboard's targets", [] {
+        return Run("xclip -selection clipboard -o -t TARGETS 2>/dev/null").output.find("image/png") != std::string::npos;
+    });
     if (!landed)
         ADD_FAILURE() << "the image never reached the clipboard";
 }

@@ -20,7 +20,8 @@ namespace {
 
 bool ListReaches(CMainDlg& window, int count)
 {
-    return WaitUntil([&] { return window.m_listUrls.GetCount() >= count; });
+    return WaitUntil("the list to hold " + std::to_string(count) + " entries",
+        [&] { return window.m_listUrls.GetCount() >= count; });
 }
 
 // Waits until the list holds `count` entries, then a while longer to see
@@ -38,7 +39,7 @@ public:
     OtherWindow()
         : m_terminal({ "foot", "--title=other", "sleep", "600" })
     {
-        m_up = WaitUntil([] { return e2e::Sway()->FocusedWindow() == "other"; });
+        m_up = WaitUntil("sway to focus the terminal \"other\"", [] { return e2e::Sway()->FocusedWindow() == "other"; });
     }
     bool Up() const { return m_up; }
 
@@ -47,7 +48,7 @@ private:
     bool m_up = false;
 };
 
-bool WindowShown() { return WaitUntil([] { return e2e::Sway()->Focus("Linkweir"); }); }
+bool WindowShown() { return WaitUntil("sway to focus the window", [] { return e2e::Sway()->Focus("Linkweir"); }); }
 
 }
 
@@ -161,7 +162,7 @@ TEST(WaylandClipboard, TextThatIsAnnouncedButNeverDeliveredSaysGetDataFailed)
         SCOPED_TRACE(refusal);
         MessageBoxRecorder boxes;
         e2e::Process owner({ LINKWEIR_DATA_CONTROL_OWNER, refusal });
-        WaitUntil([&] { return !boxes.Boxes().empty(); }, std::chrono::seconds(15));
+        WaitUntil("a message box", [&] { return !boxes.Boxes().empty(); });
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].text.str(), "GetData Failed");
         EXPECT_EQ(boxes.Boxes()[0].caption.str(), "Timer");

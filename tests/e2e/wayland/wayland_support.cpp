@@ -28,7 +28,7 @@ void CopiedBy::End()
 
 bool WaitForTextOnClipboard()
 {
-    return WaitUntil([] {
+    return WaitUntil("text on the Wayland clipboard (wl-paste --list-types)", [] {
         return Run(Sway()->Environment() + " wl-paste --list-types").output.find("text/plain") != std::string::npos;
     });
 }
