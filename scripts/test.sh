@@ -66,13 +66,14 @@ own_tmp=${LINKWEIR_OWN_TMP:-}
 unset LINKWEIR_OWN_TMP
 
 # What the caller's HOME, /tmp and /dev/shm hold now, to name at the end
-# whatever the run left there. The clone itself (in HOME, say) is the
-# run's own folder.
+# whatever the run left there. The clone itself (in HOME, say), and the
+# builds the caller named, are the run's own folders.
 caller_home=${HOME:-}
 [ "$caller_home" = / ] && caller_home=
 footprint() {
     if [ -n "$caller_home" ] && [ -d "$caller_home" ]; then
-        find "$caller_home" -xdev -mindepth 1 -path "$LINKWEIR_ROOT" -prune -o -printf '%p\n' 2>/dev/null || true
+        find "$caller_home" -xdev -mindepth 1 \( -path "$LINKWEIR_ROOT" -o -path "${caller_build:-$LINKWEIR_ROOT}*" \) -prune \
+            -o -printf '%p\n' 2>/dev/null || true
     fi
     find /tmp /dev/shm -mindepth 1 -maxdepth 1 -printf '%p\n' 2>/dev/null || true
 }
