@@ -72,8 +72,9 @@ caller_home=${HOME:-}
 [ "$caller_home" = / ] && caller_home=
 footprint() {
     if [ -n "$caller_home" ] && [ -d "$caller_home" ]; then
-        find "$caller_home" -xdev -mindepth 1 \( -path "$LINKWEIR_ROOT" -o -path "${caller_build:-$LINKWEIR_ROOT}*" \) -prune \
-            -o -printf '%p\n' 2>/dev/null || true
+        local own=(-path "$LINKWEIR_ROOT")
+        [ -z "$caller_build" ] || own+=(-o -path "$caller_build" -o -path "$caller_build-*")
+        find "$caller_home" -xdev -mindepth 1 \( "${own[@]}" \) -prune -o -printf '%p\n' 2>/dev/null || true
     fi
     find /tmp /dev/shm -mindepth 1 -maxdepth 1 -printf '%p\n' 2>/dev/null || true
 }
