@@ -144,7 +144,8 @@ else
         esac
     done
     if [ -n "$elsewhere" ]; then
-        echo "linkweir: building in $LINKWEIR_ELSEWHERE (…-sanitize, …-windows, …-fuzz), $elsewhere; build/ and the others here link to them"
+        echo "linkweir: building in $LINKWEIR_ELSEWHERE (and …-sanitize, …-windows, …-fuzz), $elsewhere"
+        for note in "${LINKWEIR_BUILD_NOTES[@]}"; do echo "linkweir: $note"; done
     fi
 fi
 export LINKWEIR_FUZZ_BUILD
