@@ -242,6 +242,17 @@ void Process::Kill()
 {
     if (m_reaped || m_pid <= 0)
         return;
+    // wl-copy removes the folder it keeps its copy in under /tmp only when it
+    // ends by itself, as it does when its copy is cleared: a test that ends
+    // early leaves none behind.
+    std::error_code unreadable;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/" + std::to_string(m_pid) + "/exe", unreadable);
+    if (program.filename() == "wl-copy" && std::getenv("WAYLAND_DISPLAY")) {
+        Run("wl-copy --clear");
+        Wait(std::chrono::seconds(5));
+        if (m_reaped)
+            return;
+    }
     kill(m_pid, SIGKILL);
     Wait(std::chrono::seconds(5));
 }
