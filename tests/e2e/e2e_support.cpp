@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,8 +97,13 @@ Program::Program(const std::string& root, std::map<std::string, std::string> ext
     for (auto& [name, value] : extra)
         environment[name] = value;
 
+    pid_t parent = getpid();
     m_pid = fork();
     if (m_pid == 0) {
+        // Ended with the test, however the test ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
         RedirectChild(open(m_logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         for (auto& [name, value] : environment) {
             if (value.empty())
@@ -214,8 +220,14 @@ static std::string ShellQuote(const std::string& text)
 Process::Process(const std::vector<std::string>& argv)
 {
     std::string log = m_dir / "output";
+    pid_t parent = getpid();
     m_pid = fork();
     if (m_pid == 0) {
+        // Ended with the test, also when the test is itself ended (by
+        // ctest's time-out, say) before it could end what it started.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
         RedirectChild(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         ExecOrExit(argv);
     }

@@ -196,7 +196,9 @@ TEST(WaylandClipboard, CopiesThatServeOnceAreEachCaught)
         std::ofstream(path, std::ios::binary) << address << "\n";
         e2e::Process copier({ "sh", "-c", "exec wl-copy --foreground --paste-once <'" + path + "'" });
         ASSERT_TRUE(ListReaches(*window, i + 1)) << address << " was lost";
-        EXPECT_EQ(copier.Wait(), 0);
+        // Each wait is a long one: a copier left serving stops the test
+        // here, rather than every later copy waiting as long again.
+        ASSERT_EQ(copier.Wait(), 0) << "wl-copy did not end after its one paste of " << address;
     }
     ExpectCountSettlesAt(*window, 10);
 }
