@@ -41,9 +41,9 @@ LINKWEIR_BUILD_NOTES=()
 
 # Makes $1 (build, build-sanitize, ... in the clone) a folder this user
 # builds in, at $2 when that is elsewhere (a link to it stands in the
-# clone), in the clone itself when $2 is empty. Echoes the folder to build
-# in; fails, saying why, when the folder in the way cannot be made this
-# user's.
+# clone), in the clone itself when $2 is empty. Leaves the folder to build
+# in in `claimed`; fails, saying why, when the folder in the way cannot be
+# made this user's.
 claim_build_folder() {
     local name=$1 elsewhere=$2 place=$LINKWEIR_ROOT/$1 me owner
     me=$(id -u)

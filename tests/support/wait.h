@@ -14,9 +14,10 @@ inline constexpr std::chrono::milliseconds kWaitDeadline = std::chrono::seconds(
 
 // Checks `condition` until it holds or `timeout` has passed; false on
 // timeout, after saying on the standard error what it waited for (`what`,
-// and where it was called) and how long; a zero timeout is one look. Between checks the test's own Qt
-// events are handled (when the test has an application object), so
-// in-process windows go on working while the test waits on them or on
+// and where it was called) and how long; a zero timeout is one look.
+// Between checks the test's own Qt events are handled (when the test has an
+// application object), so in-process windows go on working while the test
+// waits on them or on
 // another process.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kWaitDeadline,
     std::source_location where = std::source_location::current());
