@@ -17,8 +17,7 @@ inline constexpr std::chrono::milliseconds kWaitDeadline = std::chrono::seconds(
 // and where it was called) and how long; a zero timeout is one look.
 // Between checks the test's own Qt events are handled (when the test has an
 // application object), so in-process windows go on working while the test
-// waits on them or on
-// another process.
+// waits on them or on another process.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kWaitDeadline,
     std::source_location where = std::source_location::current());
 bool WaitUntil(const std::string& what, const std::function<bool()>& condition,
