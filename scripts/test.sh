@@ -387,6 +387,10 @@ done < <(LC_ALL=C comm -13 <(printf '%s\n' "$footprint_before") <(footprint | LC
 if [ ${#left[@]} -gt 0 ]; then
     # A folder's contents came with it: the folder alone is named.
     mapfile -t left < <(printf '%s\n' "${left[@]}" | awk 'prefix == "" || index($0, prefix "/") != 1 { print; prefix = $0 }')
+    # With the time each was made, to find the test that made it.
+    for ((i = 0; i < ${#left[@]}; i++)); do
+        left[i]="${left[i]} ($(stat -c %y "${left[i]}" 2>/dev/null | cut -c12-19))"
+    done
     note_failure "the run left, outside its own folders: ${left[*]}"
 fi
 
