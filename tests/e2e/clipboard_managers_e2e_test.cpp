@@ -9,9 +9,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <sys/stat.h>
-
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
@@ -41,19 +38,21 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     std::vector<std::string> argv { "env", "HOME=" + home.Path(), "XDG_CONFIG_HOME=" + home / "config",
         "XDG_DATA_HOME=" + home / "data", "XDG_CACHE_HOME=" + home / "cache" };
     argv.insert(argv.end(), GetParam().command.begin(), GetParam().command.end());
-    // parcellite's first process opens the fifos its second one makes, and
-    // quits when it looks too early, as it can on a loaded machine: they are
-    // there already, as its first start on a desktop leaves them.
-    std::string fifos = home / "data/parcellite";
-    std::filesystem::create_directories(fifos);
-    for (const char* fifo : { "/fifo_p", "/fifo_c", "/fifo_cmd" })
-        ASSERT_EQ(mkfifo((fifos + fifo).c_str(), 0600), 0);
-    e2e::Process manager(argv);
-    // A copy that serves one transfer: once it is gone, a manager that reads
-    // every copy has read it. Others say nothing when they are up.
-    auto warmUp = e2e::CopyOnce("warming up\n");
-    warmUp->Wait(std::chrono::seconds(3));
-    ProcessEvents(1000); // a manager putting it back does so now
+    // parcellite's first process opens the fifos its second one reads, and
+    // quits when it gets there first, as it can on a loaded machine: a start
+    // that lost that race of parcellite's own is made again (three at most).
+    std::unique_ptr<e2e::Process> started;
+    for (int start = 0; start < 3; ++start) {
+        started = std::make_unique<e2e::Process>(argv);
+        // A copy that serves one transfer: once it is gone, a manager that
+        // reads every copy has read it. Others say nothing when they are up.
+        auto warmUp = e2e::CopyOnce("warming up\n");
+        warmUp->Wait(std::chrono::seconds(3));
+        ProcessEvents(1000); // a manager putting it back does so now
+        if (started->Running() || started->Output().find("Error opening fifo") == std::string::npos)
+            break;
+    }
+    e2e::Process& manager = *started;
     ASSERT_TRUE(manager.Running()) << manager.Output();
 
     MainWindow window;
