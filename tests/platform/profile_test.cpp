@@ -501,6 +501,9 @@ struct SectionCase {
     bool sameAsKeyByKey = true;
 };
 
+// What the case is, in the test's listed name.
+void PrintTo(const SectionCase& c, std::ostream* out) { *out << c.what; }
+
 class ProfileSectionWrite : public ProfileTest, public testing::WithParamInterface<SectionCase> { };
 
 // One rewrite leaves what deleting the section and setting each key in turn
