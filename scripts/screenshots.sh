@@ -4,7 +4,7 @@
 # starts on a plain desktop, once under a dark desktop colour scheme (the Qt
 # settings tool's "darker") and once on a screen scaled to twice the size.
 #
-#   scripts/screenshots.sh [path/to/linkweir]
+#   scripts/screenshots.sh [path/to/linkweir]    (build/bin/linkweir unless given)
 #
 # Needs Xvfb, xdotool, xclip and ImageMagick; uses openbox for the window
 # frames when it is installed, and qt6ct for the dark scheme.
@@ -12,12 +12,11 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 source "$repo/scripts/common.sh"
-binary=${1:-${LINKWEIR_BINARY:-}}
-if [[ -z $binary ]]; then
-    binary=$(ls -t "$repo"/build*/bin/linkweir 2>/dev/null | head -n 1 || true)
-fi
-if [[ -z $binary || ! -x $binary ]]; then
-    echo "screenshots: no built program found; pass its path" >&2
+# The plain build's program, as run.sh and the test command leave it: the
+# sanitizer build's would stop on the leak reports of the libraries below.
+binary=${1:-${LINKWEIR_BINARY:-$repo/build/bin/linkweir}}
+if [[ ! -x $binary ]]; then
+    echo "screenshots: no program at $binary; build it (./scripts/run.sh or ./scripts/test.sh) or pass its path" >&2
     exit 1
 fi
 out=$repo/screenshots

@@ -23,6 +23,9 @@ struct LineCase {
     std::optional<std::string> entry;
 };
 
+// The line, in the test's listed name.
+void PrintTo(const LineCase& c, std::ostream* out) { *out << testing::PrintToString(std::string(c.line)); }
+
 class AddressLineRule : public ::testing::TestWithParam<LineCase> { };
 
 TEST_P(AddressLineRule, MakesTheEntryOfOneLine)

@@ -34,9 +34,10 @@ namespace {
 
 // Lets the window handle the X events of a copy until the list holds
 // `count` entries.
-bool ListReaches(CMainDlg& window, int count, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+bool ListReaches(CMainDlg& window, int count, std::chrono::milliseconds timeout = kWaitDeadline)
 {
-    return WaitUntil([&] { return window.m_listUrls.GetCount() >= count; }, timeout);
+    return WaitUntil("the list to hold " + std::to_string(count) + " entries",
+        [&] { return window.m_listUrls.GetCount() >= count; }, timeout);
 }
 
 }
@@ -187,7 +188,7 @@ TEST(ClipboardEndToEnd, TheListDoesNotCopyItsEntries)
     QTest::keyClick(list, Qt::Key_Insert, Qt::ControlModifier);
     ProcessEvents(300);
     EXPECT_FALSE(QGuiApplication::clipboard()->ownsClipboard());
-    EXPECT_EQ(e2e::Run("xclip -selection clipboard -o", std::chrono::seconds(3)).output,
+    EXPECT_EQ(e2e::Run("xclip -selection clipboard -o").output,
         "http://listed.example/\nsomething else the user copied\n");
     EXPECT_EQ(window->m_listUrls.GetCount(), 1);
 
@@ -210,7 +211,7 @@ TEST(ClipboardEndToEnd, TextThatIsAnnouncedButCannotBeHadSaysGetDataFailed)
         SCOPED_TRACE(fault);
         MessageBoxRecorder boxes;
         auto owner = e2e::OwnClipboard({ fault, "http://refused.example/" });
-        WaitUntil([&] { return !boxes.Boxes().empty(); }, std::chrono::seconds(15));
+        WaitUntil("a message box", [&] { return !boxes.Boxes().empty(); });
         ASSERT_THAT(boxes.Texts(), ElementsAre("GetData Failed"));
         EXPECT_EQ(boxes.Boxes()[0].caption, "Timer");
         EXPECT_EQ(boxes.Boxes()[0].type, MB_OK);

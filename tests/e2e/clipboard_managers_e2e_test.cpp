@@ -23,7 +23,7 @@ namespace {
 
 bool ListReaches(CMainDlg& window, int count)
 {
-    return WaitUntil([&] {
+    return WaitUntil("the list to hold " + std::to_string(count) + " entries", [&] {
         ProcessEvents(20);
         return window.m_listUrls.GetCount() >= count;
     });
@@ -64,13 +64,25 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     std::vector<std::string> argv { "env", "HOME=" + home.Path(), "XDG_CONFIG_HOME=" + home / "config",
         "XDG_DATA_HOME=" + home / "data", "XDG_CACHE_HOME=" + home / "cache" };
     argv.insert(argv.end(), GetParam().command.begin(), GetParam().command.end());
-    e2e::Process manager(argv);
+    // parcellite's first process opens the fifos its second one reads, and
+    // quits when it gets there first, as it can on a loaded machine: a start
+    // that lost that race of parcellite's own is made again (three at most).
     // Copies that serve one transfer: once one is gone, the manager, which
     // reads every copy made while it runs, is up. None says so otherwise.
-    int warmUps = 0;
-    ASSERT_TRUE(WaitUntil([&] { return e2e::CopyOnce("warming up " + std::to_string(++warmUps) + "\n")->Wait(std::chrono::seconds(2)) == 0; },
-        std::chrono::seconds(60)))
-        << "the manager never read a copy: " << manager.Output();
+    std::unique_ptr<e2e::Process> started;
+    bool up = false;
+    for (int start = 0; start < 3 && !up; ++start) {
+        started = std::make_unique<e2e::Process>(argv);
+        int warmUps = 0;
+        up = WaitUntil([&] {
+            return !started->Running()
+                || e2e::CopyOnce("warming up " + std::to_string(++warmUps) + "\n")->Wait(std::chrono::seconds(2)) == 0;
+        }, std::chrono::seconds(60)) && started->Running();
+        if (!up && started->Output().find("Error opening fifo") == std::string::npos)
+            break;
+    }
+    e2e::Process& manager = *started;
+    ASSERT_TRUE(up) << "the manager never read a copy: " << manager.Output();
     ProcessEvents(1000); // a manager putting it back does so now
     ASSERT_TRUE(manager.Running()) << manager.Output();
 
@@ -145,6 +157,15 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     EXPECT_THAT(boxes.Texts(), SizeIs(Le(lost)));
     EXPECT_THAT(boxes.Texts(), Each(Eq("GetData Failed")));
     EXPECT_TRUE(manager.Running()) << manager.Output();
+}
+
+namespace {
+// The manager's command line, in the test's listed name.
+void PrintTo(const Manager& manager, std::ostream* out)
+{
+    for (size_t i = 0; i < manager.command.size(); ++i)
+        *out << (i ? " " : "") << manager.command[i];
+}
 }
 
 // Debian's `clipit` is a script that shows a dialog saying ClipIt is

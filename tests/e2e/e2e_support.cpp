@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,8 +97,13 @@ Program::Program(const std::string& root, std::map<std::string, std::string> ext
     for (auto& [name, value] : extra)
         environment[name] = value;
 
+    pid_t parent = getpid();
     m_pid = fork();
     if (m_pid == 0) {
+        // Ended with the test, however the test ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
         RedirectChild(open(m_logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         for (auto& [name, value] : environment) {
             if (value.empty())
@@ -135,7 +141,7 @@ bool Program::SignalAndWait(int signal, int option, bool (*wanted)(int status))
 {
     if (m_reaped || m_pid <= 0 || kill(m_pid, signal) != 0)
         return false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + kWaitDeadline;
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         pid_t done = waitpid(m_pid, &status, WNOHANG | option);
@@ -184,7 +190,7 @@ void Program::Kill()
 std::string Program::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout)
 {
     std::string found;
-    WaitUntil(
+    WaitUntil("a window titled \"" + title + "\" of process " + std::to_string(m_pid),
         [&] {
             CommandResult result = Run("xdotool search --all --onlyvisible --pid " + std::to_string(m_pid) + " --name '^" + title + "$'");
             if (result.exitCode != 0)
@@ -214,8 +220,14 @@ static std::string ShellQuote(const std::string& text)
 Process::Process(const std::vector<std::string>& argv)
 {
     std::string log = m_dir / "output";
+    pid_t parent = getpid();
     m_pid = fork();
     if (m_pid == 0) {
+        // Ended with the test, also when the test is itself ended (by
+        // ctest's time-out, say) before it could end what it started.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
         RedirectChild(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         ExecOrExit(argv);
     }
@@ -242,6 +254,17 @@ void Process::Kill()
 {
     if (m_reaped || m_pid <= 0)
         return;
+    // wl-copy removes the folder it keeps its copy in under /tmp only when it
+    // ends by itself, as it does when its copy is cleared: a test that ends
+    // early leaves none behind.
+    std::error_code unreadable;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/" + std::to_string(m_pid) + "/exe", unreadable);
+    if (program.filename() == "wl-copy" && std::getenv("WAYLAND_DISPLAY")) {
+        Run("wl-copy --clear");
+        Wait(std::chrono::seconds(5));
+        if (m_reaped)
+            return;
+    }
     kill(m_pid, SIGKILL);
     Wait(std::chrono::seconds(5));
 }
@@ -289,7 +312,8 @@ PrivateXServer::~PrivateXServer() { m_server.Terminate(); }
 
 bool Process::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout)
 {
-    return WaitUntil([&] { return Output().find(text) != std::string::npos; }, timeout);
+    return WaitUntil("\"" + text + "\" in the output of process " + std::to_string(m_pid),
+        [&] { return Output().find(text) != std::string::npos; }, timeout);
 }
 
 // The programs CopyText and CopyImage started that may still own the
@@ -319,9 +343,9 @@ void CopyText(const std::string& text)
     std::string path = dir / "copy.txt";
     WriteBytes(path, text);
     StartCopier(path);
-    bool landed = WaitUntil([&] {
-        return Run("xclip -selection clipboard -o -target UTF8_STRING 2>/dev/null", std::chrono::seconds(3)).output == text;
-    }, std::chrono::seconds(5));
+    bool landed = WaitUntil("xclip to find the copy on the clipboard", [&] {
+        return Run("xclip -selection clipboard -o -target UTF8_STRING 2>/dev/null").output == text;
+    });
     if (!landed)
         ADD_FAILURE() << "the copy never reached the clipboard";
 }
@@ -359,9 +383,9 @@ std::unique_ptr<Process> OwnClipboard(const std::vector<std::string>& arguments)
 void CopyImage(const std::string& pngPath)
 {
     StartCopier(pngPath, "image/png");
-    bool landed = WaitUntil([] {
-        return Run("xclip -selection clipboard -o -t TARGETS 2>/dev/null", std::chrono::seconds(3)).output.find("image/png") != std::string::npos;
-    }, std::chrono::seconds(5));
+    bool landed = WaitUntil("xclip to find image/png among the clipboard's targets", [] {
+        return Run("xclip -selection clipboard -o -t TARGETS 2>/dev/null").output.find("image/png") != std::string::npos;
+    });
     if (!landed)
         ADD_FAILURE() << "the image never reached the clipboard";
 }

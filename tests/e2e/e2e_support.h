@@ -49,7 +49,7 @@ public:
     bool Running();
     // Waits for the program to end; returns its exit code, or -1 on timeout
     // or when it died of a signal.
-    int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    int Wait(std::chrono::milliseconds timeout = kWaitDeadline);
     void Kill();
     // SIGSTOP and SIGCONT, each returning once the system reports the
     // program stopped or going on again; false when it had ended instead.
@@ -60,7 +60,7 @@ public:
     // The X window id of this program's window whose title is exactly
     // `title`, waiting until it is mapped; empty when it never appears.
     std::string WaitForWindow(const std::string& title = "Linkweir",
-        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+        std::chrono::milliseconds timeout = kWaitDeadline);
     std::string Output() const; // what the program printed so far
 
     static std::string ConfigHome(const std::string& root) { return root + "/config"; }
@@ -89,13 +89,13 @@ public:
     pid_t Pid() const { return m_pid; }
     bool Running();
     // Its exit code, or -1 on timeout or when it died of a signal.
-    int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    int Wait(std::chrono::milliseconds timeout = kWaitDeadline);
     void Kill();
     // Asks it to end (SIGTERM), as a program is asked to that tidies up
     // after itself; killed when it has not ended after `timeout`.
     void Terminate(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::string Output() const; // stdout and stderr together, so far
-    bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout = kWaitDeadline);
 
 private:
     pid_t m_pid = -1;

@@ -38,7 +38,7 @@ TEST_P(EndSignal, EndsAtOnceWithTheListKeptForTheNextStart)
         ASSERT_TRUE(WaitUntil([&] { return RecordedList(root.Path()) == caught; }));
 
         ASSERT_EQ(kill(program.Pid(), GetParam()), 0);
-        program.Wait(std::chrono::seconds(5));
+        program.Wait();
         EXPECT_FALSE(program.Running()) << program.Ending();
     }
     EXPECT_EQ(RecordedList(root.Path()), caught);
@@ -47,7 +47,7 @@ TEST_P(EndSignal, EndsAtOnceWithTheListKeptForTheNextStart)
     e2e::Program next(root.Path());
     ASSERT_FALSE(next.WaitForWindow().empty()) << next.Output();
     ASSERT_EQ(kill(next.Pid(), GetParam()), 0);
-    next.Wait(std::chrono::seconds(5));
+    next.Wait();
     EXPECT_FALSE(next.Running()) << next.Ending();
     EXPECT_EQ(RecordedList(root.Path()), caught);
 }

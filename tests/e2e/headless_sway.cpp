@@ -54,15 +54,16 @@ HeadlessSway::HeadlessSway(Kind kind)
         _exit(127);
     }
 
-    // XWayland, started at once, can take a few seconds on a busy machine.
-    bool up = WaitUntil([&] { return std::filesystem::exists(found); }, std::chrono::seconds(20));
+    // XWayland, started at once, can take many seconds on a loaded machine.
+    bool up = WaitUntil("sway to start its first client", [&] { return std::filesystem::exists(found); },
+        std::chrono::seconds(60));
     std::ifstream lines(found);
     std::string socket;
     std::getline(lines, socket);
     std::getline(lines, m_swaySocket);
     std::getline(lines, m_xDisplay);
     if (!up || socket.empty()) {
-        m_problem = "sway did not come up; its log:\n" + Run("cat " + Quoted(m_dir / "sway.log")).output;
+        m_problem = "sway did not come up within 60 s; its log:\n" + Run("cat " + Quoted(m_dir / "sway.log")).output;
         return;
     }
     m_waylandDisplay = socket[0] == '/' ? socket : runtime + "/" + socket;
@@ -78,7 +79,8 @@ HeadlessSway::~HeadlessSway()
     if (m_pid <= 0)
         return;
     kill(m_pid, SIGTERM);
-    bool ended = WaitUntil([&] { return waitpid(m_pid, nullptr, WNOHANG) == m_pid; }, std::chrono::seconds(5));
+    bool ended = WaitUntil("sway to end on SIGTERM", [&] { return waitpid(m_pid, nullptr, WNOHANG) == m_pid; },
+        std::chrono::seconds(10));
     if (!ended) {
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);

@@ -91,7 +91,7 @@ std::string ActiveWindow()
 
 // A visible window of `pid` titled `title` other than `except`.
 std::string AnotherWindow(pid_t pid, const std::string& title, const std::string& except,
-    std::chrono::milliseconds timeout = 10s)
+    std::chrono::milliseconds timeout = kWaitDeadline)
 {
     std::string found;
     WaitUntil([&] {
@@ -193,7 +193,7 @@ TEST_F(SecondCopy, ClosingWithUnsavedAddressesAsksAndEndsWithExitCodeZero)
     std::string question = AnotherWindow(program.Pid(), "Linkweir", window);
     ASSERT_FALSE(question.empty()) << "Alt+F4 did not ask";
     Press(question, "Return");
-    EXPECT_TRUE(WaitUntil([&] { return AnotherWindow(program.Pid(), "Linkweir", window, 0ms).empty(); }, 3s));
+    EXPECT_TRUE(WaitUntil("the question to go", [&] { return AnotherWindow(program.Pid(), "Linkweir", window, 0ms).empty(); }));
     EXPECT_TRUE(program.Running()) << "Enter answers No";
 
     Press(window, "alt+F4");

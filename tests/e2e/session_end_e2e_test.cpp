@@ -160,7 +160,7 @@ TEST_F(SessionEnd, NoCancelsTheShutdownAndTheProgramGoesOnWithItsList)
     X("windowfocus " + question + " sleep 0.2 key --window " + question + " alt+n");
 
     // The session goes on, and the program with its list.
-    EXPECT_FALSE(WaitUntil([&] { return !program->Running() || !manager->Running(); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(StaysFalseFor([&] { return !program->Running() || !manager->Running(); }, std::chrono::seconds(2)));
     EXPECT_EQ(RecordedList(root.Path()), std::vector<std::string> { "https://session.example/a" });
     EXPECT_TRUE(program->Running()) << program->Ending();
 

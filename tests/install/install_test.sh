@@ -128,9 +128,20 @@ check_deb_package() {
     installed=$(cd "$stage" && find . -type f | sed 's|^\./|/|' | sort)
     [[ $packaged == "$installed" ]] || fail "packaged and installed files differ:"$'\n'"$(diff <(echo "$installed") <(echo "$packaged"))"
     # As Debian's own checker sees it: no error, and its warnings shown.
+    if ! command -v lintian >/dev/null; then
+        fail "lintian is not installed (Debian's lintian), so the package went unchecked"
+        return
+    fi
     local said
-    # Its caches go where the rest of this check goes.
-    said=$(TMPDIR=$work lintian --tag-display-limit 0 "${deb[0]}" 2>&1 | grep -E '^[EW]:') || true
+    # Its caches go where the rest of this check goes. It ends with 1 when it
+    # finds an error; any other failure is its own.
+    local status=0
+    TMPDIR=$work lintian --tag-display-limit 0 "${deb[0]}" >"$work/lintian.log" 2>&1 || status=$?
+    if [[ $status -gt 1 ]]; then
+        fail "lintian could not check the package (status $status):"$'\n'"$(cat "$work/lintian.log")"
+        return
+    fi
+    said=$(grep -E '^[EW]:' "$work/lintian.log") || true
     if grep -q '^E:' <<<"$said"; then
         fail "lintian finds errors:"$'\n'"$said"
     elif [[ -n $said ]]; then

@@ -231,7 +231,7 @@ std::vector<std::string> ListedNames(QFileDialog* dialog, size_t atLeast)
         std::sort(listed.begin(), listed.end());
         return listed;
     };
-    WaitUntil([&] { return names().size() >= atLeast; }, std::chrono::seconds(3));
+    WaitUntil("the dialog to list " + std::to_string(atLeast) + " names", [&] { return names().size() >= atLeast; });
     ProcessEvents(100);
     return names();
 }

@@ -70,6 +70,13 @@ TEST_P(IndexedStringsPatterns, HoldTheSameStringsAsAVector)
     ExpectSame(store, expected, "filled again");
 }
 
+// The pattern's numbers, in the test's listed name.
+void PrintTo(const Pattern& p, std::ostream* out)
+{
+    const char* where = p.where == Where::End ? "at the end" : p.where == Where::Front ? "at the front" : "anywhere";
+    *out << p.inserts << " inserts " << where << ", " << p.removalsPerInsert << " removals each past " << p.fullAt;
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, IndexedStringsPatterns,
     ::testing::Values(
         Pattern { "ascending", 32767, Where::End, 0, 0 },

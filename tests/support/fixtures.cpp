@@ -1,4 +1,5 @@
 #include "support/fixtures.h"
+#include "support/wait.h"
 
 #include "platform/clipboard.h"
 #include "platform/qt/registry.h"
@@ -121,7 +122,8 @@ bool ActivateWindow(HWND handle)
     if (!frame)
         return false;
     frame->activateWindow();
-    return QTest::qWaitForWindowActive(frame);
+    // Under a real window manager on a loaded machine this takes a while.
+    return QTest::qWaitForWindowActive(frame, static_cast<int>(kWaitDeadline.count()));
 }
 
 MainWindow::MainWindow()

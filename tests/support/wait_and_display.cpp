@@ -9,10 +9,15 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+namespace {
+
+// Checks until `condition` holds or `timeout` has passed.
+bool Poll(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
@@ -32,6 +37,33 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
+}
+
+}
+
+bool WaitUntil(const std::string& what, const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+    std::source_location where)
+{
+    if (Poll(condition, timeout))
+        return true;
+    if (timeout.count() == 0)
+        return false; // one look, not a wait
+    std::string file = where.file_name();
+    file = file.substr(file.find_last_of('/') + 1);
+    std::fprintf(stderr, "gave up after %.1f s waiting for %s (%s:%u)\n", timeout.count() / 1000.0,
+        what.empty() ? "the condition" : what.c_str(), file.c_str(), static_cast<unsigned>(where.line()));
+    std::fflush(stderr);
+    return false;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout, std::source_location where)
+{
+    return WaitUntil(std::string(), condition, timeout, where);
+}
+
+bool StaysFalseFor(const std::function<bool()>& condition, std::chrono::milliseconds period)
+{
+    return !Poll(condition, period);
 }
 
 bool XServerAvailable()

@@ -82,13 +82,13 @@ copy_staying() {
     wait_for grep -q "request number $2\$" "$log" || fail "the copy of $(printf %q "$1") was not read: $(cat "$log")"
 }
 
-# Waits up to ten seconds for process $1, a child of this script, to end;
+# Waits up to WAIT_SECONDS for process $1, a child of this script, to end;
 # sets `code` to its exit code (143 when it had to be ended).
 wait_exit() {
     local pid=$1 watchdog
     (
         trap 'kill "$nap" 2>/dev/null; exit 0' TERM
-        sleep 10 &
+        sleep "$WAIT_SECONDS" &
         nap=$!
         wait "$nap"
         kill "$pid" 2>/dev/null

@@ -287,6 +287,9 @@ struct KeyCase {
     const char* heard;
 };
 
+// The key and what the dialog should hear, in the test's listed name.
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name << " heard as " << c.heard; }
+
 class Win32DialogKeys : public Win32Toolkit, public ::testing::WithParamInterface<KeyCase> { };
 
 TEST_P(Win32DialogKeys, GoThroughTheDialogManager)

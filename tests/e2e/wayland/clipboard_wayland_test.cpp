@@ -18,11 +18,10 @@ using ::testing::ElementsAre;
 
 namespace {
 
-// Generous: the compositor, its XWayland and the programs copying share a
-// busy machine with the test.
 bool ListReaches(CMainDlg& window, int count)
 {
-    return WaitUntil([&] { return window.m_listUrls.GetCount() >= count; }, std::chrono::seconds(20));
+    return WaitUntil("the list to hold " + std::to_string(count) + " entries",
+        [&] { return window.m_listUrls.GetCount() >= count; });
 }
 
 // Waits until the list holds `count` entries, then a while longer to see
@@ -41,7 +40,7 @@ public:
     OtherWindow()
         : m_terminal({ "foot", "--title=other", "sleep", "600" })
     {
-        m_up = WaitUntil([] { return e2e::Sway()->FocusedWindow() == "other"; }, std::chrono::seconds(30));
+        m_up = WaitUntil("sway to focus the terminal \"other\"", [] { return e2e::Sway()->FocusedWindow() == "other"; });
     }
     bool Up() const { return m_up; }
 
@@ -50,7 +49,7 @@ private:
     bool m_up = false;
 };
 
-bool WindowShown() { return WaitUntil([] { return e2e::Sway()->Focus("Linkweir"); }, std::chrono::seconds(30)); }
+bool WindowShown() { return WaitUntil("sway to focus the window", [] { return e2e::Sway()->Focus("Linkweir"); }); }
 
 }
 
@@ -164,7 +163,7 @@ TEST(WaylandClipboard, TextThatIsAnnouncedButNeverDeliveredSaysGetDataFailed)
         SCOPED_TRACE(refusal);
         MessageBoxRecorder boxes;
         e2e::Process owner({ LINKWEIR_DATA_CONTROL_OWNER, refusal });
-        WaitUntil([&] { return !boxes.Boxes().empty(); }, std::chrono::seconds(15));
+        WaitUntil("a message box", [&] { return !boxes.Boxes().empty(); });
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].text.str(), "GetData Failed");
         EXPECT_EQ(boxes.Boxes()[0].caption.str(), "Timer");
@@ -198,7 +197,9 @@ TEST(WaylandClipboard, CopiesThatServeOnceAreEachCaught)
         std::ofstream(path, std::ios::binary) << address << "\n";
         e2e::Process copier({ "sh", "-c", "exec wl-copy --foreground --paste-once <'" + path + "'" });
         ASSERT_TRUE(ListReaches(*window, i + 1)) << address << " was lost";
-        EXPECT_EQ(copier.Wait(), 0);
+        // Each wait is a long one: a copier left serving stops the test
+        // here, rather than every later copy waiting as long again.
+        ASSERT_EQ(copier.Wait(), 0) << "wl-copy did not end after its one paste of " << address;
     }
     ExpectCountSettlesAt(*window, 10);
 }

@@ -31,6 +31,7 @@ public:
 
 private:
     TempDir m_dir;
+    std::string m_name; // of the copied file, this copy's alone
     std::unique_ptr<Process> m_owner;
 };
 
