@@ -80,8 +80,9 @@ void FocusRunningCopyWindow(HWND handle);
 // rules of the controls (sorting, capacity, error results, what selects what)
 // are the platform's (platform/controls.cpp), which calls these only for a
 // handle of either kind and with a row it has checked: 0 <= row < count, or
-// row <= count for an insert. None of them raises a notification, and none
-// changes a combo box's edit field (Text and SetText reach that).
+// row <= count for an insert. None of them raises a notification. A combo
+// box's edit field may move with them as the toolkit's own box moves it;
+// the platform puts it back (Text and SetText reach the field).
 int ItemCount(HWND list);
 // The row's bytes as they were given, valid until the list next changes.
 std::string_view ItemText(HWND list, int row);

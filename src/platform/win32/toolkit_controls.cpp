@@ -54,30 +54,6 @@ void CountInsert(HWND list, Widget* box)
         box->insertsSinceLoop = 0; // no loop to wait for: every insert goes in as it comes
 }
 
-// The native box changes its edit field as items come and go or the
-// selection is cleared; the program's item calls keep it as it was.
-class KeptEditField {
-public:
-    explicit KeptEditField(Widget* combo)
-        : m_combo(combo)
-        , m_shown(native::Text(combo->window))
-        , m_bytes(combo->text.Get(combo->window))
-    {
-    }
-    ~KeptEditField()
-    {
-        if (native::Text(m_combo->window) != m_shown)
-            m_combo->text.Set(m_combo->window, m_bytes);
-    }
-    KeptEditField(const KeptEditField&) = delete;
-    KeptEditField& operator=(const KeptEditField&) = delete;
-
-private:
-    Widget* m_combo;
-    std::wstring m_shown;
-    std::string m_bytes;
-};
-
 }
 
 namespace toolkit {
@@ -134,10 +110,7 @@ void InsertItem(HWND list, int row, std::string_view bytes)
         }
         box->listItems.Insert(row, bytes);
     } else if (Widget* combo = Combo(list)) {
-        {
-            KeptEditField kept(combo);
-            native::ComboInsert(combo->window, row, native::Widen(bytes));
-        }
+        native::ComboInsert(combo->window, row, native::Widen(bytes));
         combo->comboItems.insert(combo->comboItems.begin() + row, std::string(bytes));
     }
 }
@@ -149,10 +122,7 @@ void RemoveItem(HWND list, int row)
         native::ListDelete(box->window, row);
         box->listItems.Remove(row);
     } else if (Widget* combo = Combo(list)) {
-        {
-            KeptEditField kept(combo);
-            native::ComboDelete(combo->window, row);
-        }
+        native::ComboDelete(combo->window, row);
         combo->comboItems.erase(combo->comboItems.begin() + row);
     }
 }
@@ -164,10 +134,7 @@ void RemoveAllItems(HWND list)
         native::ListReset(box->window);
         box->listItems.Clear();
     } else if (Widget* combo = Combo(list)) {
-        {
-            KeptEditField kept(combo);
-            native::ComboReset(combo->window);
-        }
+        native::ComboReset(combo->window);
         combo->comboItems.clear();
     }
 }
@@ -191,7 +158,6 @@ void SelectItem(HWND list, int row)
             native::ListSelect(box->window, row);
         }
     } else if (Widget* combo = Combo(list)) {
-        KeptEditField kept(combo);
         native::ComboSelect(combo->window, row);
     }
 }

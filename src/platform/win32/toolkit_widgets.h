@@ -6,6 +6,7 @@
 
 #include "platform/dialog_template.h"
 #include "platform/indexed_strings.h"
+#include "platform/shown_text.h"
 #include "platform/types.h"
 #include "platform/win32/native_window.h"
 
@@ -15,8 +16,7 @@
 
 namespace win32backend {
 
-// The bytes behind a window's text: reading the text back gives them as long
-// as the user has not changed what it shows, even when they are no UTF-8.
+// A window's text with the bytes behind it (platform/shown_text.h).
 class ByteText {
 public:
     void Set(native::Handle window, const std::string& bytes);
@@ -25,8 +25,7 @@ public:
     void Showing(const std::string& bytes);
 
 private:
-    std::wstring m_shown;
-    std::string m_bytes;
+    ShownBytes<std::wstring> m_text;
 };
 
 struct Widget {

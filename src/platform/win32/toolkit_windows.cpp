@@ -28,22 +28,13 @@ std::map<HWND, std::unique_ptr<Widget>>& Widgets()
 
 void ByteText::Set(native::Handle window, const std::string& bytes)
 {
-    m_bytes = bytes;
-    m_shown = native::Widen(bytes);
-    native::SetText(window, m_shown);
+    Showing(bytes);
+    native::SetText(window, m_text.ProgramText());
 }
 
-std::string ByteText::Get(native::Handle window) const
-{
-    std::wstring text = native::Text(window);
-    return text == m_shown ? m_bytes : native::Narrow(text);
-}
+std::string ByteText::Get(native::Handle window) const { return m_text.Bytes(native::Text(window), native::Narrow); }
 
-void ByteText::Showing(const std::string& bytes)
-{
-    m_bytes = bytes;
-    m_shown = native::Widen(bytes);
-}
+void ByteText::Showing(const std::string& bytes) { m_text.Showing(bytes, native::Widen(bytes)); }
 
 Widget& BindWidget(HWND handle, native::Handle window)
 {
@@ -74,15 +65,8 @@ Widget* ControlWidget(HWND handle, ControlKind kind)
 
 std::wstring ShownEntry(std::string_view bytes)
 {
-    constexpr size_t kShownBytes = 1024;
-    if (bytes.size() <= kShownBytes)
-        return native::Widen(bytes);
-    // Cut before a character rather than inside one, with an ellipsis to
-    // show that there is more.
-    size_t cut = kShownBytes;
-    for (int back = 0; back < 3 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80; ++back)
-        --cut;
-    return native::Widen(bytes.substr(0, cut)) + L'\u2026';
+    ShownStart shown = ShownStartOf(bytes);
+    return shown.cut ? native::Widen(shown.start) + L'\u2026' : native::Widen(shown.start);
 }
 
 namespace {
