@@ -1,10 +1,16 @@
 #pragma once
 
-// What the platform's window code asks of the toolkit that puts its windows
-// on screen. Every window in the window table, but a running copy's, has one
-// widget there, found by the window's handle; a handle without one makes
-// these calls do nothing and answer false, zero or empty. Provided by the
-// toolkit's backend (platform/qt/). Private to the platform layer.
+// Everything a toolkit backend (platform/qt/ on Linux, platform/win32/ on
+// Windows) owes the layer: the calls of namespace toolkit below, the calls
+// of the public headers listed at the end, and the clipboard's seam
+// (clipboard_backend.h). Private to the platform layer.
+//
+// Every window in the window table, but a running copy's, has one widget
+// in the toolkit, found by the window's handle; a handle without one makes
+// the calls of namespace toolkit do nothing and answer false, zero or empty.
+//
+// A system backend (platform/posix/, the system side of platform/win32/)
+// owes the file calls of file.h and the settings store of profile_store.h.
 
 #include "platform/dialog_template.h"
 #include "platform/file_dialog_request.h"
@@ -16,8 +22,10 @@
 #include <string_view>
 #include <vector>
 
+class CWinApp;
 class CWnd;
 class IndexedStrings;
+struct ResourceScript;
 
 namespace toolkit {
 
@@ -128,3 +136,38 @@ int RunMessageLoop();
 bool Post(std::function<void()> task);
 
 }
+
+// Declared for the program in the public headers named, and defined by the
+// toolkit backend. There the program learns what it may rely on; here the
+// backend, what it must do.
+
+// app.h. Says the layer's command-line answer (start_up.h's BeginStartUp)
+// the system's way, or brings the toolkit up and hands the rest to
+// RunApplicationObject with the show command the program was started with;
+// the toolkit stays up until that returns.
+int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv);
+
+// window.h. Ends RunMessageLoop with `exitCode` once what is waiting in the
+// loop before it is done, as a posted WM_QUIT would; with no loop to post
+// to, a running loop ends at once rather than never.
+void PostQuitMessage(int exitCode);
+// The window of the window table that has the keyboard focus (a control,
+// or the top-level window itself), and the active top-level window; 0 when
+// the toolkit's focus is elsewhere.
+HWND GetFocus();
+HWND GetActiveWindow();
+// The SM_ indices of types.h, from the toolkit's primary screen.
+int GetSystemMetrics(int index);
+
+// message_box.h. Each first asks the interceptor (interceptor.h), which
+// answers for tests; the box's caption defaults to the AFX_IDS_APP_TITLE
+// string, and it is modal to `owner`'s top-level window.
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+void MessageBeep(UINT type);
+
+// instance.h: RunningCopy's constructor, destructor and Claim, with the
+// lock and the channel behind them; and, asked of it by the layer's own
+// bookkeeping of the running copy's windows (running_copy_windows.h),
+// runningcopy::PeerHasWindow and runningcopy::SendShowRequest.
+
+// clipboard_backend.h: clipboard::ToolkitEventLoop and clipboard::MakeBackend.
