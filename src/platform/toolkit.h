@@ -29,8 +29,6 @@ struct ResourceScript;
 
 namespace toolkit {
 
-// A plain top-level window for `handle`, hidden.
-void MakeFrame(HWND handle, LPCSTR caption);
 // Makes a dialog's window from its template, hidden, with its menu and
 // controls, and enters them in the window table with `object` receiving the
 // dialog's messages. Returns the dialog's handle, 0 on failure.

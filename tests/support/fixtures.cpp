@@ -3,6 +3,7 @@
 #include "platform/clipboard.h"
 #include "platform/qt/registry.h"
 #include "window/main_dlg.h"
+#include "window/resource_ids.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -122,6 +123,12 @@ bool ActivateWindow(HWND handle)
         return false;
     frame->activateWindow();
     return QTest::qWaitForWindowActive(frame);
+}
+
+CaptionedWindow::CaptionedWindow(LPCSTR caption)
+{
+    if (Create(IDD_ABOUTBOX))
+        SetWindowText(caption);
 }
 
 MainWindow::MainWindow()

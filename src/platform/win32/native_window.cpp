@@ -27,7 +27,6 @@ namespace {
 constexpr wchar_t kTagProperty[] = L"Linkweir.Tag";
 constexpr wchar_t kDialogProperty[] = L"Linkweir.Dialog";
 constexpr wchar_t kDialogClass[] = L"LinkweirDialog";
-constexpr wchar_t kFrameClass[] = L"LinkweirFrame";
 // WM_COPYDATA's dwData for a show request, "LWSR".
 constexpr ULONG_PTR kShowRequestData = 0x4C575352;
 
@@ -154,14 +153,6 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     return TRUE;
 }
 
-LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    LRESULT result = 0;
-    if (Common(window, message, wParam, lParam, result))
-        return result;
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 // The toolkit's posted tasks; made with the first, and kept.
 win32::MessageLoopTasks& PostedTasks()
 {
@@ -191,13 +182,6 @@ void RegisterClasses()
     dialogClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     dialogClass.lpszClassName = kDialogClass;
     RegisterClassExW(&dialogClass);
-
-    WNDCLASSEXW frameClass = dialogClass;
-    frameClass.lpfnWndProc = FrameProc;
-    frameClass.cbWndExtra = 0;
-    frameClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    frameClass.lpszClassName = kFrameClass;
-    RegisterClassExW(&frameClass);
 }
 
 // An in-memory extended dialog template, DWORD-aligned as the dialog
@@ -344,16 +328,6 @@ Handle MakeDialog(const DialogSpec& layout, Handle owner, Tag tag, std::vector<H
     }
     SetProgramIcon(Of(dialog));
     return Of(dialog);
-}
-
-Handle MakeFrame(const std::wstring& caption, Tag tag)
-{
-    RegisterClasses();
-    HWND frame = CreateWindowExW(0, kFrameClass, caption.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (frame)
-        SetPropW(frame, kTagProperty, reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(tag)));
-    return Of(frame);
 }
 
 void TagControl(Handle control, Tag tag)

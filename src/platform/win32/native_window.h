@@ -72,8 +72,6 @@ struct DialogSpec {
 // window; `controls` gets the native controls in the template's order.
 // 0 on failure.
 Handle MakeDialog(const DialogSpec& layout, Handle owner, Tag tag, std::vector<Handle>& controls);
-// A plain top-level window, hidden.
-Handle MakeFrame(const std::wstring& caption, Tag tag);
 void TagControl(Handle control, Tag tag);
 // Destroys the window without a word to the layer.
 void Destroy(Handle window);

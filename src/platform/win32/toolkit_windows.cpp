@@ -209,17 +209,6 @@ std::vector<native::MenuEntry> MenuOf(int menuId)
 
 namespace toolkit {
 
-void MakeFrame(HWND handle, LPCSTR caption)
-{
-    InstallEvents();
-    std::string bytes = caption ? caption : "";
-    native::Handle frame = native::MakeFrame(native::Widen(bytes), handle);
-    if (!frame)
-        return;
-    BindWidget(handle, frame).text.Showing(bytes);
-    native::SetProgramIcon(frame);
-}
-
 HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
 {
     InstallEvents();
