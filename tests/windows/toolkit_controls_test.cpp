@@ -113,7 +113,7 @@ BEGIN_MESSAGE_MAP(TestDialog, CDialog)
     ON_WM_QUERYENDSESSION()
 END_MESSAGE_MAP()
 
-void* Native(HWND handle) { return reinterpret_cast<void*>(win32backend::NativeOf(handle)); }
+void* Native(HWND handle) { return reinterpret_cast<void*>(win32::NativeOf(handle)); }
 
 // What the native list box shows, row by row.
 std::vector<std::wstring> Shown(HWND list)
@@ -225,7 +225,7 @@ TEST_F(Win32Toolkit, TextsComeBackAsTheBytesThatWentIn)
     }
     // UTF-8 reaches the control as UTF-16, not through the ANSI code page.
     dialog.edit.SetWindowText("caf\xC3\xA9");
-    EXPECT_EQ(native::Text(win32backend::NativeOf(dialog.edit.m_hWnd)), L"caf\u00E9");
+    EXPECT_EQ(win32::Text(win32::NativeOf(dialog.edit.m_hWnd)), L"caf\u00E9");
     EXPECT_FALSE(dialog.edit.GetModify());
 }
 

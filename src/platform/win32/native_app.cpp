@@ -8,7 +8,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-namespace native {
+namespace win32 {
 
 int StartupShowCommand()
 {

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <memory>
 
-namespace native {
+namespace win32 {
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace native {
+namespace win32 {
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace native {
+namespace win32 {
 
 using Handle = std::uintptr_t; // a Win32 HWND
 using Tag = std::uint16_t;     // the layer's handle of the window

@@ -12,7 +12,7 @@
 
 int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv)
 {
-    std::vector<std::string> arguments = native::Arguments();
+    std::vector<std::string> arguments = win32::Arguments();
     std::vector<char*> utf8;
     for (std::string& argument : arguments)
         utf8.push_back(argument.data());
@@ -28,9 +28,9 @@ int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char
         // Without a console the answer shows in a message box, captioned
         // with the program's name.
         const VersionResource* version = FindVersion();
-        native::Tell(answer->text, answer->refusal, version ? version->productName : ProgramFileName(argv[0]));
+        win32::Tell(answer->text, answer->refusal, version ? version->productName : ProgramFileName(argv[0]));
         return answer->status;
     }
     // As whoever started the program asked: a shortcut may say minimised.
-    return RunApplicationObject(app, native::StartupShowCommand());
+    return RunApplicationObject(app, win32::StartupShowCommand());
 }

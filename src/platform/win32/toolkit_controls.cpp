@@ -5,7 +5,7 @@
 #include "platform/toolkit.h"
 #include "platform/win32/toolkit_widgets.h"
 
-using namespace win32backend;
+using namespace win32;
 
 namespace {
 
@@ -31,11 +31,11 @@ void Catch(Widget* box)
     rows.reserve(static_cast<size_t>(box->listItems.Count()));
     for (std::string_view row : box->listItems.Views())
         rows.push_back(ShownEntry(row));
-    native::ListRebuild(box->window, rows);
+    win32::ListRebuild(box->window, rows);
     if (box->deferredSelection >= 0)
-        native::ListSelect(box->window, box->deferredSelection);
+        win32::ListSelect(box->window, box->deferredSelection);
     if (!box->deferredSelected)
-        native::ListSetTop(box->window, box->deferredTop);
+        win32::ListSetTop(box->window, box->deferredTop);
 }
 
 // Counts the inserts since the loop last turned; when it turns, the list
@@ -98,19 +98,19 @@ void InsertItem(HWND list, int row, std::string_view bytes)
         CountInsert(list, box);
         if (!box->deferred && box->insertsSinceLoop > kDirectInserts) {
             box->deferred = true;
-            box->deferredSelection = native::ListSelected(box->window);
+            box->deferredSelection = win32::ListSelected(box->window);
             box->deferredSelected = false;
-            box->deferredTop = native::ListTop(box->window);
+            box->deferredTop = win32::ListTop(box->window);
         }
         if (box->deferred) {
             if (box->deferredSelection >= row)
                 ++box->deferredSelection;
         } else {
-            native::ListInsert(box->window, row, ShownEntry(bytes));
+            win32::ListInsert(box->window, row, ShownEntry(bytes));
         }
         box->listItems.Insert(row, bytes);
     } else if (Widget* combo = Combo(list)) {
-        native::ComboInsert(combo->window, row, native::Widen(bytes));
+        win32::ComboInsert(combo->window, row, win32::Widen(bytes));
         combo->comboItems.insert(combo->comboItems.begin() + row, std::string(bytes));
     }
 }
@@ -119,10 +119,10 @@ void RemoveItem(HWND list, int row)
 {
     if (Widget* box = List(list)) {
         Catch(box);
-        native::ListDelete(box->window, row);
+        win32::ListDelete(box->window, row);
         box->listItems.Remove(row);
     } else if (Widget* combo = Combo(list)) {
-        native::ComboDelete(combo->window, row);
+        win32::ComboDelete(combo->window, row);
         combo->comboItems.erase(combo->comboItems.begin() + row);
     }
 }
@@ -131,10 +131,10 @@ void RemoveAllItems(HWND list)
 {
     if (Widget* box = List(list)) {
         box->deferred = false;
-        native::ListReset(box->window);
+        win32::ListReset(box->window);
         box->listItems.Clear();
     } else if (Widget* combo = Combo(list)) {
-        native::ComboReset(combo->window);
+        win32::ComboReset(combo->window);
         combo->comboItems.clear();
     }
 }
@@ -142,9 +142,9 @@ void RemoveAllItems(HWND list)
 int SelectedItem(HWND list)
 {
     if (Widget* box = List(list))
-        return box->deferred ? box->deferredSelection : native::ListSelected(box->window);
+        return box->deferred ? box->deferredSelection : win32::ListSelected(box->window);
     if (Widget* combo = Combo(list))
-        return native::ComboSelected(combo->window);
+        return win32::ComboSelected(combo->window);
     return -1;
 }
 
@@ -155,35 +155,35 @@ void SelectItem(HWND list, int row)
             box->deferredSelection = row;
             box->deferredSelected = true;
         } else {
-            native::ListSelect(box->window, row);
+            win32::ListSelect(box->window, row);
         }
     } else if (Widget* combo = Combo(list)) {
-        native::ComboSelect(combo->window, row);
+        win32::ComboSelect(combo->window, row);
     }
 }
 
 bool IsModified(HWND edit)
 {
     Widget* field = ControlWidget(edit, ControlKind::Edit);
-    return field && native::EditModified(field->window);
+    return field && win32::EditModified(field->window);
 }
 
 void SetModified(HWND edit, bool modified)
 {
     if (Widget* field = ControlWidget(edit, ControlKind::Edit))
-        native::SetEditModified(field->window, modified);
+        win32::SetEditModified(field->window, modified);
 }
 
 bool IsChecked(HWND box)
 {
     Widget* check = ControlWidget(box, ControlKind::CheckBox);
-    return check && native::Checked(check->window);
+    return check && win32::Checked(check->window);
 }
 
 void SetChecked(HWND box, bool checked)
 {
     if (Widget* check = ControlWidget(box, ControlKind::CheckBox))
-        native::SetChecked(check->window, checked);
+        win32::SetChecked(check->window, checked);
 }
 
 }

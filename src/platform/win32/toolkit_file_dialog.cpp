@@ -5,7 +5,7 @@
 #include "platform/toolkit.h"
 #include "platform/win32/toolkit_widgets.h"
 
-using namespace win32backend;
+using namespace win32;
 
 // The patterns as the dialog takes them, matching as FilterPatterns says:
 // the system's own "*.*" is every file already, and "*.htm?" the four-letter
@@ -20,26 +20,26 @@ static std::wstring DialogPatterns(const std::string& patterns)
         if (pattern.kind == FilterPattern::Kind::ShortExtension)
             out += ';' + pattern.pattern + "?";
     }
-    return native::Widen(out);
+    return win32::Widen(out);
 }
 
 std::optional<std::string> toolkit::RunFileDialog(const FileDialogRequest& request, LPCSTR title, int& filterIndex)
 {
-    native::OpenFileRequest dialog;
+    win32::OpenFileRequest dialog;
     dialog.owner = NativeOf(request.owner);
     for (const auto& [shown, patterns] : request.filters)
-        dialog.filters.emplace_back(native::Widen(shown), DialogPatterns(patterns));
+        dialog.filters.emplace_back(win32::Widen(shown), DialogPatterns(patterns));
     dialog.filterIndex = request.filterIndex;
-    dialog.fileName = native::Widen(request.fileName);
-    dialog.directory = native::Widen(request.directory);
+    dialog.fileName = win32::Widen(request.fileName);
+    dialog.directory = win32::Widen(request.directory);
     dialog.flags = request.flags;
     if (title)
-        dialog.title = native::Widen(title);
+        dialog.title = win32::Widen(title);
     int inUse = filterIndex;
-    std::optional<std::wstring> chosen = native::OpenFile(dialog, inUse);
+    std::optional<std::wstring> chosen = win32::OpenFile(dialog, inUse);
     if (!chosen || chosen->empty())
         return std::nullopt;
     if (!request.filters.empty())
         filterIndex = inUse;
-    return native::Narrow(*chosen);
+    return win32::Narrow(*chosen);
 }

@@ -5,7 +5,7 @@
 #include "platform/resources.h"
 #include "platform/win32/toolkit_widgets.h"
 
-using namespace win32backend;
+using namespace win32;
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
@@ -15,7 +15,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
             return *answer;
     }
     // The layer's styles and answers are the system's.
-    return native::MessageBox(NativeOf(owner), native::Widen(text ? text : ""), native::Widen(title.view()),
+    return win32::MessageBox(NativeOf(owner), win32::Widen(text ? text : ""), win32::Widen(title.view()),
         type & (MB_TYPEMASK | MB_ICONMASK | MB_DEFMASK));
 }
 
@@ -23,5 +23,5 @@ void MessageBeep(UINT type)
 {
     if (Interceptor* interceptor = ActiveInterceptor(); interceptor && interceptor->HearBeep(type))
         return;
-    native::Beep(type);
+    win32::Beep(type);
 }

@@ -6,7 +6,7 @@
 #include "platform/win32/toolkit_widgets.h"
 #include "platform/window.h"
 
-using namespace win32backend;
+using namespace win32;
 
 namespace {
 
@@ -19,12 +19,12 @@ namespace toolkit {
 int RunMessageLoop()
 {
     g_loopRunning = true;
-    int exitCode = native::RunLoop();
+    int exitCode = win32::RunLoop();
     g_loopRunning = false;
     return exitCode;
 }
 
-bool Post(std::function<void()> task) { return native::Post(std::move(task)); }
+bool Post(std::function<void()> task) { return win32::Post(std::move(task)); }
 
 int RunModal(HWND dialog)
 {
@@ -33,7 +33,7 @@ int RunModal(HWND dialog)
         return -1;
     frame->modalEnded = false;
     frame->modalResult = 0;
-    native::RunModal(
+    win32::RunModal(
         frame->window,
         [dialog] {
             // Asked for while the dialog was being made; given once it shows.
@@ -41,8 +41,8 @@ int RunModal(HWND dialog)
             if (shown && shown->pendingFocus) {
                 HWND focus = shown->pendingFocus;
                 shown->pendingFocus = 0;
-                if (native::Handle control = NativeOf(focus))
-                    native::FocusControl(shown->window, control);
+                if (win32::Handle control = NativeOf(focus))
+                    win32::FocusControl(shown->window, control);
             }
         },
         [dialog] {
@@ -70,8 +70,8 @@ void PostQuitMessage(int exitCode)
     // With nowhere to post to, it ends at once rather than never.
     bool posted = toolkit::Post([exitCode] {
         if (g_loopRunning)
-            native::Quit(exitCode);
+            win32::Quit(exitCode);
     });
     if (!posted && g_loopRunning)
-        native::Quit(exitCode);
+        win32::Quit(exitCode);
 }

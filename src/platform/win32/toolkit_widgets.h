@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
-namespace win32backend {
+namespace win32 {
 
 // A window's text with the bytes behind it (platform/shown_text.h).
 class ByteText {
 public:
-    void Set(native::Handle window, const std::string& bytes);
-    std::string Get(native::Handle window) const;
+    void Set(win32::Handle window, const std::string& bytes);
+    std::string Get(win32::Handle window) const;
     // Notes that the window now shows `bytes` (an item the user picked).
     void Showing(const std::string& bytes);
 
@@ -29,7 +29,7 @@ private:
 };
 
 struct Widget {
-    native::Handle window = 0;
+    win32::Handle window = 0;
     ByteText text;
     IndexedStrings listItems;             // list boxes
     // List boxes: a long run of inserts with no turn of the loop between (a
@@ -48,11 +48,11 @@ struct Widget {
 };
 
 // Makes a widget for `handle` around `window` until ForgetWidget.
-Widget& BindWidget(HWND handle, native::Handle window);
+Widget& BindWidget(HWND handle, win32::Handle window);
 void ForgetWidget(HWND handle);
 // Null when `handle` has none.
 Widget* WidgetOf(HWND handle);
-native::Handle NativeOf(HWND handle);
+win32::Handle NativeOf(HWND handle);
 
 // The widget of a control of the given kind, or null.
 Widget* ControlWidget(HWND handle, ControlKind kind);

@@ -14,7 +14,7 @@
 using windowing::WindowKind;
 using windowing::WindowRecord;
 
-namespace win32backend {
+namespace win32 {
 
 namespace {
 
@@ -26,17 +26,17 @@ std::map<HWND, std::unique_ptr<Widget>>& Widgets()
 
 }
 
-void ByteText::Set(native::Handle window, const std::string& bytes)
+void ByteText::Set(win32::Handle window, const std::string& bytes)
 {
     Showing(bytes);
-    native::SetText(window, m_text.ProgramText());
+    win32::SetText(window, m_text.ProgramText());
 }
 
-std::string ByteText::Get(native::Handle window) const { return m_text.Bytes(native::Text(window), native::Narrow); }
+std::string ByteText::Get(win32::Handle window) const { return m_text.Bytes(win32::Text(window), win32::Narrow); }
 
-void ByteText::Showing(const std::string& bytes) { m_text.Showing(bytes, native::Widen(bytes)); }
+void ByteText::Showing(const std::string& bytes) { m_text.Showing(bytes, win32::Widen(bytes)); }
 
-Widget& BindWidget(HWND handle, native::Handle window)
+Widget& BindWidget(HWND handle, win32::Handle window)
 {
     auto& widget = Widgets()[handle];
     widget = std::make_unique<Widget>();
@@ -52,7 +52,7 @@ Widget* WidgetOf(HWND handle)
     return it == Widgets().end() ? nullptr : it->second.get();
 }
 
-native::Handle NativeOf(HWND handle)
+win32::Handle NativeOf(HWND handle)
 {
     Widget* widget = WidgetOf(handle);
     return widget ? widget->window : 0;
@@ -66,7 +66,7 @@ Widget* ControlWidget(HWND handle, ControlKind kind)
 std::wstring ShownEntry(std::string_view bytes)
 {
     ShownStart shown = ShownStartOf(bytes);
-    return shown.cut ? native::Widen(shown.start) + L'\u2026' : native::Widen(shown.start);
+    return shown.cut ? win32::Widen(shown.start) + L'\u2026' : win32::Widen(shown.start);
 }
 
 namespace {
@@ -90,7 +90,7 @@ bool Passes(ControlKind kind, int code)
     }
 }
 
-void TakeNotification(native::Tag control, int code)
+void TakeNotification(win32::Tag control, int code)
 {
     WindowRecord* record = windowing::Find(control);
     Widget* widget = WidgetOf(control);
@@ -98,7 +98,7 @@ void TakeNotification(native::Tag control, int code)
         return;
     if (record->controlKind == ControlKind::ComboBox && code == CBN_SELCHANGE) {
         // The item the user picked goes into the edit field with its bytes.
-        int index = native::ComboSelected(widget->window);
+        int index = win32::ComboSelected(widget->window);
         if (index >= 0 && index < static_cast<int>(widget->comboItems.size()))
             widget->text.Showing(widget->comboItems[static_cast<size_t>(index)]);
     }
@@ -113,37 +113,37 @@ void InstallEvents()
     if (installed)
         return;
     installed = true;
-    native::Events events;
-    events.close = [](native::Tag window) { SendMessage(window, WM_CLOSE, 0, 0); };
-    events.command = [](native::Tag window, int command) { SendMessage(window, WM_COMMAND, static_cast<WPARAM>(command), 0); };
+    win32::Events events;
+    events.close = [](win32::Tag window) { SendMessage(window, WM_CLOSE, 0, 0); };
+    events.command = [](win32::Tag window, int command) { SendMessage(window, WM_COMMAND, static_cast<WPARAM>(command), 0); };
     events.notify = TakeNotification;
-    events.paint = [](native::Tag window) { SendMessage(window, WM_PAINT, 0, 0); };
-    events.queryEndSession = [](native::Tag window) { return SendMessage(window, WM_QUERYENDSESSION, 0, 0) != 0; };
-    events.endSession = [](native::Tag window, bool ending) { SendMessage(window, WM_ENDSESSION, ending ? TRUE : FALSE, 0); };
+    events.paint = [](win32::Tag window) { SendMessage(window, WM_PAINT, 0, 0); };
+    events.queryEndSession = [](win32::Tag window) { return SendMessage(window, WM_QUERYENDSESSION, 0, 0) != 0; };
+    events.endSession = [](win32::Tag window, bool ending) { SendMessage(window, WM_ENDSESSION, ending ? TRUE : FALSE, 0); };
     events.showRequest = AnswerShowRequest;
-    native::SetEvents(std::move(events));
+    win32::SetEvents(std::move(events));
 }
 
 }
 
-using namespace win32backend;
+using namespace win32;
 
 namespace {
 
-native::ControlClass ClassOf(ControlKind kind)
+win32::ControlClass ClassOf(ControlKind kind)
 {
     switch (kind) {
     case ControlKind::PushButton:
     case ControlKind::CheckBox:
-        return native::ControlClass::Button;
+        return win32::ControlClass::Button;
     case ControlKind::Edit:
-        return native::ControlClass::Edit;
+        return win32::ControlClass::Edit;
     case ControlKind::ListBox:
-        return native::ControlClass::ListBox;
+        return win32::ControlClass::ListBox;
     case ControlKind::ComboBox:
-        return native::ControlClass::ComboBox;
+        return win32::ControlClass::ComboBox;
     default:
-        return native::ControlClass::Static;
+        return win32::ControlClass::Static;
     }
 }
 
@@ -151,12 +151,12 @@ constexpr DWORD kExClientEdge = 0x00000200;
 constexpr DWORD kListDisableNoScroll = 0x00001000;
 constexpr DWORD kDialogShellFont = 0x00000008 | DS_SETFONT;
 
-native::ControlSpec ControlSpecOf(const DialogItem& item)
+win32::ControlSpec ControlSpecOf(const DialogItem& item)
 {
-    native::ControlSpec control {};
+    win32::ControlSpec control {};
     control.id = item.id;
     control.controlClass = ClassOf(item.kind);
-    control.text = item.kind == ControlKind::Icon || !item.text ? std::wstring() : native::Widen(item.text);
+    control.text = item.kind == ControlKind::Icon || !item.text ? std::wstring() : win32::Widen(item.text);
     control.x = item.x;
     control.y = item.y;
     control.width = item.width;
@@ -184,9 +184,9 @@ native::ControlSpec ControlSpecOf(const DialogItem& item)
     return control;
 }
 
-std::vector<native::MenuEntry> MenuOf(int menuId)
+std::vector<win32::MenuEntry> MenuOf(int menuId)
 {
-    std::vector<native::MenuEntry> entries;
+    std::vector<win32::MenuEntry> entries;
     const MenuResource* menu = menuId ? FindMenu(menuId) : nullptr;
     if (!menu)
         return entries;
@@ -194,10 +194,10 @@ std::vector<native::MenuEntry> MenuOf(int menuId)
         const MenuItem& popup = menu->items[i];
         if (popup.commandId != 0)
             continue;
-        native::MenuEntry entry { native::Widen(popup.text ? popup.text : ""), 0, {} };
+        win32::MenuEntry entry { win32::Widen(popup.text ? popup.text : ""), 0, {} };
         for (int j = 1; j <= popup.popupItemCount && i + j < menu->itemCount; ++j) {
             const MenuItem& item = menu->items[i + j];
-            entry.items.push_back({ native::Widen(item.text ? item.text : ""), item.commandId, {} });
+            entry.items.push_back({ win32::Widen(item.text ? item.text : ""), item.commandId, {} });
         }
         entries.push_back(std::move(entry));
         i += popup.popupItemCount;
@@ -220,8 +220,8 @@ HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
     if (!handle)
         return 0;
 
-    native::DialogSpec layout {};
-    layout.caption = native::Widen(dialog.caption ? dialog.caption : "");
+    win32::DialogSpec layout {};
+    layout.caption = win32::Widen(dialog.caption ? dialog.caption : "");
     layout.x = dialog.x;
     layout.y = dialog.y;
     layout.width = dialog.width;
@@ -235,11 +235,11 @@ HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
     for (int i = 0; i < dialog.itemCount; ++i)
         layout.controls.push_back(ControlSpecOf(dialog.items[i]));
 
-    std::vector<native::Handle> controls;
-    native::Handle window = native::MakeDialog(layout, NativeOf(owner), handle, controls);
+    std::vector<win32::Handle> controls;
+    win32::Handle window = win32::MakeDialog(layout, NativeOf(owner), handle, controls);
     if (!window || static_cast<int>(controls.size()) != dialog.itemCount) {
         if (window)
-            native::Destroy(window);
+            win32::Destroy(window);
         windowing::Unregister(handle);
         return 0;
     }
@@ -250,40 +250,40 @@ HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
         HWND controlHandle = windowing::RegisterControl(item, handle);
         if (!controlHandle)
             continue;
-        native::Handle nativeControl = controls[static_cast<size_t>(i)];
-        native::TagControl(nativeControl, controlHandle);
+        win32::Handle nativeControl = controls[static_cast<size_t>(i)];
+        win32::TagControl(nativeControl, controlHandle);
         Widget& widget = BindWidget(controlHandle, nativeControl);
         widget.text.Showing(item.kind == ControlKind::Icon || !item.text ? "" : item.text);
         if (item.kind == ControlKind::Icon)
-            native::SetProgramIconOnLabel(nativeControl);
+            win32::SetProgramIconOnLabel(nativeControl);
     }
     return handle;
 }
 
 void DiscardWidget(HWND handle)
 {
-    native::Handle window = NativeOf(handle);
+    win32::Handle window = NativeOf(handle);
     ForgetWidget(handle);
     if (window)
-        native::Destroy(window);
+        win32::Destroy(window);
 }
 
 bool IsVisible(HWND handle)
 {
-    native::Handle window = NativeOf(handle);
-    return window && native::IsVisible(window);
+    win32::Handle window = NativeOf(handle);
+    return window && win32::IsVisible(window);
 }
 
 bool IsMinimised(HWND handle)
 {
-    native::Handle window = NativeOf(handle);
-    return window && native::IsMinimised(window);
+    win32::Handle window = NativeOf(handle);
+    return window && win32::IsMinimised(window);
 }
 
 bool IsEnabled(HWND handle)
 {
-    native::Handle window = NativeOf(handle);
-    return window && native::IsEnabled(window);
+    win32::Handle window = NativeOf(handle);
+    return window && win32::IsEnabled(window);
 }
 
 std::string Text(HWND handle)
@@ -310,28 +310,28 @@ void SetText(HWND handle, const std::string& bytes)
 
 bool GetWindowRect(HWND handle, RECT& rect)
 {
-    native::Handle window = NativeOf(handle);
+    win32::Handle window = NativeOf(handle);
     if (!window)
         return false;
-    native::Rect r = native::WindowRect(window);
+    win32::Rect r = win32::WindowRect(window);
     rect = { r.left, r.top, r.right, r.bottom };
     return true;
 }
 
 bool GetClientRect(HWND handle, RECT& rect)
 {
-    native::Handle window = NativeOf(handle);
+    win32::Handle window = NativeOf(handle);
     if (!window)
         return false;
-    native::Rect r = native::ClientRect(window);
+    win32::Rect r = win32::ClientRect(window);
     rect = { r.left, r.top, r.right, r.bottom };
     return true;
 }
 
 void Move(HWND handle, int x, int y)
 {
-    if (native::Handle window = NativeOf(handle))
-        native::Move(window, x, y);
+    if (win32::Handle window = NativeOf(handle))
+        win32::Move(window, x, y);
 }
 
 BOOL Show(HWND handle, int showCommand)
@@ -339,38 +339,38 @@ BOOL Show(HWND handle, int showCommand)
     Widget* widget = WidgetOf(handle);
     if (!widget)
         return FALSE;
-    BOOL wasVisible = native::IsVisible(widget->window) ? TRUE : FALSE;
-    native::Show(widget->window, showCommand);
-    if (native::IsVisible(widget->window) && widget->pendingFocus) {
+    BOOL wasVisible = win32::IsVisible(widget->window) ? TRUE : FALSE;
+    win32::Show(widget->window, showCommand);
+    if (win32::IsVisible(widget->window) && widget->pendingFocus) {
         HWND focus = widget->pendingFocus;
         widget->pendingFocus = 0;
-        if (native::Handle control = NativeOf(focus))
-            native::FocusControl(widget->window, control);
+        if (win32::Handle control = NativeOf(focus))
+            win32::FocusControl(widget->window, control);
     }
     return wasVisible;
 }
 
 void Hide(HWND handle)
 {
-    if (native::Handle window = NativeOf(handle))
-        native::Show(window, SW_HIDE);
+    if (win32::Handle window = NativeOf(handle))
+        win32::Show(window, SW_HIDE);
 }
 
 void Focus(HWND handle)
 {
     WindowRecord* record = windowing::Find(handle);
-    native::Handle window = NativeOf(handle);
+    win32::Handle window = NativeOf(handle);
     if (!record || !window)
         return;
     if (record->kind == WindowKind::TopLevel) {
-        native::BringForward(window);
+        win32::BringForward(window);
         return;
     }
     Widget* dialog = WidgetOf(record->parent);
     if (!dialog)
         return;
-    if (native::IsVisible(dialog->window))
-        native::FocusControl(dialog->window, window);
+    if (win32::IsVisible(dialog->window))
+        win32::FocusControl(dialog->window, window);
     else
         dialog->pendingFocus = handle;
 }
@@ -378,10 +378,10 @@ void Focus(HWND handle)
 bool SetWindowIcon(HWND handle, HICON)
 {
     // The program has one icon, the exe's own.
-    native::Handle window = NativeOf(handle);
+    win32::Handle window = NativeOf(handle);
     if (!window)
         return false;
-    native::SetProgramIcon(window);
+    win32::SetProgramIcon(window);
     return true;
 }
 
@@ -403,12 +403,12 @@ void Take3dLookOff() { }
 
 }
 
-HWND GetFocus() { return native::TagOf(native::Focused()); }
+HWND GetFocus() { return win32::TagOf(win32::Focused()); }
 
-HWND GetActiveWindow() { return native::TagOf(native::Active()); }
+HWND GetActiveWindow() { return win32::TagOf(win32::Active()); }
 
 int GetSystemMetrics(int index)
 {
     // The layer's indices are the system's.
-    return native::SystemMetric(index);
+    return win32::SystemMetric(index);
 }
