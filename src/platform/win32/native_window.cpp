@@ -284,20 +284,6 @@ HMENU BuildMenu(const std::vector<MenuEntry>& entries, bool popup)
 
 }
 
-// Shown text, unlike a file's name, takes any bytes: what is no UTF-8 shows
-// as U+FFFD.
-std::wstring Widen(std::string_view bytes)
-{
-    if (bytes.empty() || bytes.size() > 0x7FFFFFFF)
-        return {};
-    int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
-    return text;
-}
-
-std::string Narrow(std::wstring_view text) { return win32::Utf8Of(text).value_or(std::string()); }
-
 void SetEvents(Events events) { TheEvents() = std::move(events); }
 
 Handle MakeDialog(const DialogSpec& layout, Handle owner, Tag tag, std::vector<Handle>& controls)

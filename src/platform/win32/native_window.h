@@ -19,10 +19,6 @@ namespace win32 {
 using Handle = std::uintptr_t; // a Win32 HWND
 using Tag = std::uint16_t;     // the layer's handle of the window
 
-// UTF-8 and UTF-16. Bytes that are no UTF-8 become U+FFFD.
-std::wstring Widen(std::string_view bytes);
-std::string Narrow(std::wstring_view text);
-
 // What the native windows report to the layer.
 struct Events {
     std::function<void(Tag window)> close;

@@ -110,7 +110,7 @@ void InsertItem(HWND list, int row, std::string_view bytes)
         }
         box->listItems.Insert(row, bytes);
     } else if (Widget* combo = Combo(list)) {
-        win32::ComboInsert(combo->window, row, win32::Widen(bytes));
+        win32::ComboInsert(combo->window, row, win32::Utf16ForDisplay(bytes));
         combo->comboItems.insert(combo->comboItems.begin() + row, std::string(bytes));
     }
 }

@@ -20,7 +20,7 @@ static std::wstring DialogPatterns(const std::string& patterns)
         if (pattern.kind == FilterPattern::Kind::ShortExtension)
             out += ';' + pattern.pattern + "?";
     }
-    return win32::Widen(out);
+    return win32::Utf16ForDisplay(out);
 }
 
 std::optional<std::string> toolkit::RunFileDialog(const FileDialogRequest& request, LPCSTR title, int& filterIndex)
@@ -28,18 +28,20 @@ std::optional<std::string> toolkit::RunFileDialog(const FileDialogRequest& reque
     win32::OpenFileRequest dialog;
     dialog.owner = NativeOf(request.owner);
     for (const auto& [shown, patterns] : request.filters)
-        dialog.filters.emplace_back(win32::Widen(shown), DialogPatterns(patterns));
+        dialog.filters.emplace_back(win32::Utf16ForDisplay(shown), DialogPatterns(patterns));
     dialog.filterIndex = request.filterIndex;
-    dialog.fileName = win32::Widen(request.fileName);
-    dialog.directory = win32::Widen(request.directory);
+    // Names the system must find as they stand: one that is no UTF-8 starts
+    // the dialog empty, in the current directory.
+    dialog.fileName = win32::Utf16Of(request.fileName).value_or(std::wstring());
+    dialog.directory = win32::Utf16Of(request.directory).value_or(std::wstring());
     dialog.flags = request.flags;
     if (title)
-        dialog.title = win32::Widen(title);
+        dialog.title = win32::Utf16ForDisplay(title);
     int inUse = filterIndex;
     std::optional<std::wstring> chosen = win32::OpenFile(dialog, inUse);
     if (!chosen || chosen->empty())
         return std::nullopt;
     if (!request.filters.empty())
         filterIndex = inUse;
-    return win32::Narrow(*chosen);
+    return win32::Utf8Of(*chosen);
 }

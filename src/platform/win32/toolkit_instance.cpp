@@ -18,14 +18,16 @@ struct RunningCopy::Channel {
 
 namespace runningcopy {
 
+// A caption is looked for as the dialog shows it, and the lock is named
+// after the title it shows, decoded alike.
 bool PeerHasWindow(RunningCopy::Channel&, const std::string& caption)
 {
-    return win32::FindPeerDialog(win32::Widen(caption)) != 0;
+    return win32::FindPeerDialog(win32::Utf16ForDisplay(caption)) != 0;
 }
 
 bool SendShowRequest(RunningCopy::Channel&, const std::string& caption, const std::string& request)
 {
-    win32::Handle window = win32::FindPeerDialog(win32::Widen(caption));
+    win32::Handle window = win32::FindPeerDialog(win32::Utf16ForDisplay(caption));
     return window && win32::SendShowRequest(window, request);
 }
 
@@ -56,7 +58,7 @@ BOOL RunningCopy::Claim()
         return TRUE;
     if (channel.anotherRuns)
         return FALSE;
-    switch (win32::TakeSessionLock(win32::Widen(channel.name), channel.lock)) {
+    switch (win32::TakeSessionLock(win32::Utf16ForDisplay(channel.name), channel.lock)) {
     case win32::LockState::HeldByAnother:
         channel.anotherRuns = true;
         runningcopy::NoteChannelToOthers(channel);

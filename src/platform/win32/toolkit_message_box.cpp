@@ -15,7 +15,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
             return *answer;
     }
     // The layer's styles and answers are the system's.
-    return win32::MessageBox(NativeOf(owner), win32::Widen(text ? text : ""), win32::Widen(title.view()),
+    return win32::MessageBox(NativeOf(owner), win32::Utf16ForDisplay(text ? text : ""), win32::Utf16ForDisplay(title.view()),
         type & (MB_TYPEMASK | MB_ICONMASK | MB_DEFMASK));
 }
 

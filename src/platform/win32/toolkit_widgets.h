@@ -9,6 +9,7 @@
 #include "platform/shown_text.h"
 #include "platform/types.h"
 #include "platform/win32/native_window.h"
+#include "platform/win32/utf16.h"
 
 #include <string>
 #include <string_view>

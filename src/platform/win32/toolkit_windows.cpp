@@ -26,15 +26,22 @@ std::map<HWND, std::unique_ptr<Widget>>& Widgets()
 
 }
 
+namespace {
+
+// What the user typed, as UTF-8.
+std::string Typed(const std::wstring& text) { return Utf8Of(text).value_or(std::string()); }
+
+}
+
 void ByteText::Set(win32::Handle window, const std::string& bytes)
 {
     Showing(bytes);
     win32::SetText(window, m_text.ProgramText());
 }
 
-std::string ByteText::Get(win32::Handle window) const { return m_text.Bytes(win32::Text(window), win32::Narrow); }
+std::string ByteText::Get(win32::Handle window) const { return m_text.Bytes(win32::Text(window), Typed); }
 
-void ByteText::Showing(const std::string& bytes) { m_text.Showing(bytes, win32::Widen(bytes)); }
+void ByteText::Showing(const std::string& bytes) { m_text.Showing(bytes, win32::Utf16ForDisplay(bytes)); }
 
 Widget& BindWidget(HWND handle, win32::Handle window)
 {
@@ -66,7 +73,7 @@ Widget* ControlWidget(HWND handle, ControlKind kind)
 std::wstring ShownEntry(std::string_view bytes)
 {
     ShownStart shown = ShownStartOf(bytes);
-    return shown.cut ? win32::Widen(shown.start) + L'\u2026' : win32::Widen(shown.start);
+    return shown.cut ? win32::Utf16ForDisplay(shown.start) + L'\u2026' : win32::Utf16ForDisplay(shown.start);
 }
 
 namespace {
@@ -156,7 +163,7 @@ win32::ControlSpec ControlSpecOf(const DialogItem& item)
     win32::ControlSpec control {};
     control.id = item.id;
     control.controlClass = ClassOf(item.kind);
-    control.text = item.kind == ControlKind::Icon || !item.text ? std::wstring() : win32::Widen(item.text);
+    control.text = item.kind == ControlKind::Icon || !item.text ? std::wstring() : win32::Utf16ForDisplay(item.text);
     control.x = item.x;
     control.y = item.y;
     control.width = item.width;
@@ -194,10 +201,10 @@ std::vector<win32::MenuEntry> MenuOf(int menuId)
         const MenuItem& popup = menu->items[i];
         if (popup.commandId != 0)
             continue;
-        win32::MenuEntry entry { win32::Widen(popup.text ? popup.text : ""), 0, {} };
+        win32::MenuEntry entry { win32::Utf16ForDisplay(popup.text ? popup.text : ""), 0, {} };
         for (int j = 1; j <= popup.popupItemCount && i + j < menu->itemCount; ++j) {
             const MenuItem& item = menu->items[i + j];
-            entry.items.push_back({ win32::Widen(item.text ? item.text : ""), item.commandId, {} });
+            entry.items.push_back({ win32::Utf16ForDisplay(item.text ? item.text : ""), item.commandId, {} });
         }
         entries.push_back(std::move(entry));
         i += popup.popupItemCount;
@@ -221,7 +228,7 @@ HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
         return 0;
 
     win32::DialogSpec layout {};
-    layout.caption = win32::Widen(dialog.caption ? dialog.caption : "");
+    layout.caption = win32::Utf16ForDisplay(dialog.caption ? dialog.caption : "");
     layout.x = dialog.x;
     layout.y = dialog.y;
     layout.width = dialog.width;
