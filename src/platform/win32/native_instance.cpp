@@ -1,9 +1,7 @@
 #include "platform/win32/native_instance.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32/native_handles.h"
+
 #include <sddl.h>
 
 #include <cstddef>
@@ -13,7 +11,6 @@ namespace win32 {
 
 namespace {
 
-constexpr ULONG_PTR kShowRequestData = 0x4C575352; // as the dialogs take it
 constexpr UINT kAnswerMilliseconds = 3000;
 
 // The user's SID as text, or else the user's name: two users of one session

@@ -3,6 +3,7 @@
 // only show decoded. The controls' rules are in platform/controls.cpp.
 
 #include "platform/toolkit.h"
+#include "platform/win32/native_controls.h"
 #include "platform/win32/toolkit_widgets.h"
 
 using namespace win32;

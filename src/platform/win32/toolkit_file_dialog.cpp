@@ -3,6 +3,7 @@
 #include "platform/file_dialog.h"
 #include "platform/file_dialog_request.h"
 #include "platform/toolkit.h"
+#include "platform/win32/native_file_dialog.h"
 #include "platform/win32/toolkit_widgets.h"
 
 using namespace win32;

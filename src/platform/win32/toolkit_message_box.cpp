@@ -3,6 +3,7 @@
 #include "platform/interceptor.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
+#include "platform/win32/native_message_box.h"
 #include "platform/win32/toolkit_widgets.h"
 
 using namespace win32;

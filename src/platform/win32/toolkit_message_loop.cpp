@@ -3,6 +3,7 @@
 // EndDialog.
 
 #include "platform/toolkit.h"
+#include "platform/win32/native_message_loop.h"
 #include "platform/win32/toolkit_widgets.h"
 #include "platform/window.h"
 
