@@ -161,7 +161,8 @@ std::string_view CListBox::GetTextView(int index) const
 std::vector<std::string_view> CListBox::GetTextViews() const
 {
     HWND list = Control(m_hWnd, ControlKind::ListBox);
-    return list ? toolkit::ItemTexts(list) : std::vector<std::string_view>();
+    const IndexedStrings* items = list ? toolkit::ListItems(list) : nullptr;
+    return items ? items->Views() : std::vector<std::string_view>();
 }
 
 void CListBox::ResetContent()

@@ -92,11 +92,9 @@ void FocusRunningCopyWindow(HWND handle);
 int ItemCount(HWND list);
 // The row's bytes as they were given, valid until the list next changes.
 std::string_view ItemText(HWND list, int row);
-// Every row's bytes in order, as ItemText gives them, in one call.
-std::vector<std::string_view> ItemTexts(HWND list);
 // A list box's items as the backend keeps them, for the platform to search
-// (a sorted add) without a lookup per row; null for any other handle.
-// Valid until the list next changes.
+// (a sorted add) and read whole without a lookup per row; null for any
+// other handle. Valid until the list next changes.
 const IndexedStrings* ListItems(HWND list);
 // The rows from `row` on move down one; the selected item stays selected.
 void InsertItem(HWND list, int row, std::string_view bytes);

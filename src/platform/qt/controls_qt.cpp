@@ -37,16 +37,6 @@ std::string_view ItemText(HWND list, int row)
     return {};
 }
 
-std::vector<std::string_view> ItemTexts(HWND list)
-{
-    if (ListBoxWidget* box = List(list))
-        return box->Items().Views();
-    std::vector<std::string_view> texts;
-    for (int row = 0, count = ItemCount(list); row < count; ++row)
-        texts.push_back(ItemText(list, row));
-    return texts;
-}
-
 const IndexedStrings* ListItems(HWND list)
 {
     ListBoxWidget* box = List(list);

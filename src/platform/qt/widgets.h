@@ -42,7 +42,6 @@ public:
 
     int Count() const { return m_items.Count(); }
     std::string_view At(int row) const { return m_items.At(row); }
-    std::vector<std::string_view> Views() const { return m_items.Views(); }
     const IndexedStrings& Strings() const { return m_items; }
     void Insert(int row, std::string_view text);
     void Remove(int row);

@@ -77,16 +77,6 @@ std::string_view ItemText(HWND list, int row)
     return {};
 }
 
-std::vector<std::string_view> ItemTexts(HWND list)
-{
-    if (Widget* box = List(list))
-        return box->listItems.Views();
-    std::vector<std::string_view> texts;
-    for (int row = 0, count = ItemCount(list); row < count; ++row)
-        texts.push_back(ItemText(list, row));
-    return texts;
-}
-
 const IndexedStrings* ListItems(HWND list)
 {
     Widget* box = List(list);
