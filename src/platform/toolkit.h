@@ -125,8 +125,11 @@ void Take3dLookOff();
 // path, or none for Cancel; `filterIndex` becomes the 1-based filter in use.
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request, LPCSTR title, int& filterIndex);
 
-// Runs the event loop until PostQuitMessage; returns its exit code.
+// Runs the event loop until EndMessageLoop; returns its exit code.
 int RunMessageLoop();
+// Ends a running RunMessageLoop with `exitCode`, once the current event is
+// done; nothing when none runs.
+void EndMessageLoop(int exitCode);
 // Runs `task` from the event loop, after what is already waiting there;
 // false when there is no event loop.
 bool Post(std::function<void()> task);
@@ -143,11 +146,7 @@ bool Post(std::function<void()> task);
 // the toolkit stays up until that returns.
 int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv);
 
-// window.h. Ends RunMessageLoop with `exitCode` once what is waiting in the
-// loop before it is done, as a posted WM_QUIT would; with no loop to post
-// to, a running loop ends at once rather than never.
-void PostQuitMessage(int exitCode);
-// The window of the window table that has the keyboard focus (a control,
+// window.h. The window of the window table that has the keyboard focus (a control,
 // or the top-level window itself), and the active top-level window; 0 when
 // the toolkit's focus is elsewhere.
 HWND GetFocus();

@@ -54,6 +54,12 @@ int RunModal(HWND dialog)
     return ended ? ended->modalResult : 0;
 }
 
+void EndMessageLoop(int exitCode)
+{
+    if (g_loopRunning)
+        win32::Quit(exitCode);
+}
+
 void EndModal(HWND dialog, int result)
 {
     Widget* frame = WidgetOf(dialog);
@@ -63,16 +69,4 @@ void EndModal(HWND dialog, int result)
     frame->modalResult = result;
 }
 
-}
-
-void PostQuitMessage(int exitCode)
-{
-    // Like a posted WM_QUIT: the loop ends once what waits before it is done.
-    // With nowhere to post to, it ends at once rather than never.
-    bool posted = toolkit::Post([exitCode] {
-        if (g_loopRunning)
-            win32::Quit(exitCode);
-    });
-    if (!posted && g_loopRunning)
-        win32::Quit(exitCode);
 }
