@@ -146,9 +146,9 @@ bool Post(std::function<void()> task);
 // the toolkit stays up until that returns.
 int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv);
 
-// window.h. The window of the window table that has the keyboard focus (a control,
-// or the top-level window itself), and the active top-level window; 0 when
-// the toolkit's focus is elsewhere.
+// window.h. The window of the window table that has the keyboard focus (a
+// control, or the top-level window itself), and the active top-level
+// window; 0 when the toolkit's focus is elsewhere.
 HWND GetFocus();
 HWND GetActiveWindow();
 // The SM_ indices of types.h, from the toolkit's primary screen.
