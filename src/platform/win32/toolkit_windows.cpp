@@ -136,6 +136,20 @@ void InstallEvents()
 
 using namespace win32;
 
+namespace {
+
+bool RectOf(HWND handle, win32::Rect (*measure)(win32::Handle), RECT& rect)
+{
+    win32::Handle window = NativeOf(handle);
+    if (!window)
+        return false;
+    win32::Rect r = measure(window);
+    rect = { r.left, r.top, r.right, r.bottom };
+    return true;
+}
+
+}
+
 namespace toolkit {
 
 void DiscardWidget(HWND handle)
@@ -186,25 +200,9 @@ void SetText(HWND handle, const std::string& bytes)
     widget->text.Set(widget->window, bytes);
 }
 
-bool GetWindowRect(HWND handle, RECT& rect)
-{
-    win32::Handle window = NativeOf(handle);
-    if (!window)
-        return false;
-    win32::Rect r = win32::WindowRect(window);
-    rect = { r.left, r.top, r.right, r.bottom };
-    return true;
-}
+bool GetWindowRect(HWND handle, RECT& rect) { return RectOf(handle, win32::WindowRect, rect); }
 
-bool GetClientRect(HWND handle, RECT& rect)
-{
-    win32::Handle window = NativeOf(handle);
-    if (!window)
-        return false;
-    win32::Rect r = win32::ClientRect(window);
-    rect = { r.left, r.top, r.right, r.bottom };
-    return true;
-}
+bool GetClientRect(HWND handle, RECT& rect) { return RectOf(handle, win32::ClientRect, rect); }
 
 void Move(HWND handle, int x, int y)
 {
