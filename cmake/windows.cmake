@@ -1,47 +1,18 @@
 # The Windows build, cross-compiled with mingw-w64 (see
-# cmake/mingw-w64-x86_64.cmake): the Qt-free platform code, the Win32
-# backend in src/platform/win32/, the program itself as on Linux, and
-# linkweir.exe. Included by the top-level CMakeLists.txt instead of the
-# Linux build.
+# cmake/mingw-w64-x86_64.cmake): the same src/ as on Linux (the Win32
+# backend in src/platform/win32/ in place of Qt's and POSIX's), and what
+# only Windows has: its compiler flags, the exe's resources, the installer,
+# the tests under Wine and the benchmarks' peer. Included by the top-level
+# CMakeLists.txt instead of the Linux build.
 
 enable_language(RC)
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wall> $<$<COMPILE_LANGUAGE:CXX>:-Wextra>)
 # The W calls throughout; the program's own names beside <windows.h>'s.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+# The program goes in the installation folder itself.
+set(CMAKE_INSTALL_BINDIR .)
 
-set(LINKWEIR_SRC ${PROJECT_SOURCE_DIR}/src)
-
-# The platform layer's own code, as on Linux, over the Win32 backend.
-file(GLOB LINKWEIR_PLATFORM_SOURCES CONFIGURE_DEPENDS ${LINKWEIR_SRC}/platform/*.cpp)
-list(FILTER LINKWEIR_PLATFORM_SOURCES EXCLUDE REGEX ".*/platform/test_hooks\\.cpp$")
-add_library(linkweir_platform_core STATIC ${LINKWEIR_PLATFORM_SOURCES})
-target_include_directories(linkweir_platform_core PUBLIC ${LINKWEIR_SRC})
-
-add_subdirectory(${LINKWEIR_SRC}/platform/win32 ${CMAKE_BINARY_DIR}/platform/win32)
-# The core's calls into the backend resolve when a program links the layer.
-target_link_libraries(linkweir_platform_core INTERFACE linkweir_win32)
-add_library(linkweir_platform INTERFACE)
-target_link_libraries(linkweir_platform INTERFACE linkweir_platform_core)
-
-# The stand-ins of platform/test_hooks.h, which the tests alone link.
-if(LINKWEIR_BUILD_TESTS)
-    add_library(linkweir_test_hooks STATIC ${LINKWEIR_SRC}/platform/test_hooks.cpp)
-    target_compile_definitions(linkweir_test_hooks PUBLIC LINKWEIR_TEST_HOOKS)
-    target_link_libraries(linkweir_test_hooks PUBLIC linkweir_platform_core)
-endif()
-
-# The program itself, unchanged from the Linux build.
-file(GLOB LINKWEIR_PROGRAM_SOURCES CONFIGURE_DEPENDS
-    ${LINKWEIR_SRC}/app/*.cpp ${LINKWEIR_SRC}/window/*.cpp ${LINKWEIR_SRC}/capture/*.cpp
-    ${LINKWEIR_SRC}/entries/*.cpp ${LINKWEIR_SRC}/output/*.cpp)
-list(FILTER LINKWEIR_PROGRAM_SOURCES EXCLUDE REGEX ".*/app/main\\.cpp$")
-include(${PROJECT_SOURCE_DIR}/cmake/IconRenderings.cmake)
-linkweir_icon_renderings(${CMAKE_BINARY_DIR}/generated)
-add_library(linkweir_program STATIC ${LINKWEIR_PROGRAM_SOURCES} ${ICON_RENDERINGS_INC})
-target_include_directories(linkweir_program PUBLIC ${LINKWEIR_SRC})
-target_include_directories(linkweir_program PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(linkweir_program PUBLIC linkweir_platform)
-target_compile_definitions(linkweir_program PRIVATE LINKWEIR_VERSION="${PROJECT_VERSION}")
+add_subdirectory(src)
 
 # The exe's icon, version and manifest.
 set(LINKWEIR_VERSION_PARTS ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR})
@@ -58,11 +29,11 @@ set(LINKWEIR_MANIFEST ${CMAKE_BINARY_DIR}/generated/linkweir.manifest)
 configure_file(${PROJECT_SOURCE_DIR}/data/windows/linkweir.manifest.in ${LINKWEIR_MANIFEST} @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/data/windows/linkweir.rc.in ${CMAKE_BINARY_DIR}/generated/linkweir.rc @ONLY)
 
-add_executable(linkweir WIN32 ${LINKWEIR_SRC}/app/main.cpp ${CMAKE_BINARY_DIR}/generated/linkweir.rc)
-target_link_libraries(linkweir PRIVATE linkweir_program)
-set_source_files_properties(${CMAKE_BINARY_DIR}/generated/linkweir.rc PROPERTIES
+set(LINKWEIR_RC ${CMAKE_BINARY_DIR}/generated/linkweir.rc)
+set_target_properties(linkweir PROPERTIES WIN32_EXECUTABLE ON)
+target_sources(linkweir PRIVATE ${LINKWEIR_RC})
+set_source_files_properties(${LINKWEIR_RC} TARGET_DIRECTORY linkweir PROPERTIES
     OBJECT_DEPENDS "${LINKWEIR_ICO};${LINKWEIR_MANIFEST}")
-install(TARGETS linkweir RUNTIME DESTINATION .)
 
 if(LINKWEIR_BUILD_TESTS)
     enable_testing()

@@ -40,6 +40,14 @@ int CWinApp::Run()
     return ExitInstance();
 }
 
+void PostQuitMessage(int exitCode)
+{
+    // Like a posted WM_QUIT: the loop ends once what waits before it is done.
+    // With nowhere to post to, it ends at once rather than never.
+    if (!toolkit::Post([exitCode] { toolkit::EndMessageLoop(exitCode); }))
+        toolkit::EndMessageLoop(exitCode);
+}
+
 void CWinApp::OnAppExit()
 {
     if (m_pMainWnd)

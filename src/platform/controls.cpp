@@ -34,6 +34,30 @@ int SortedPosition(HWND list, std::string_view text)
 
 int ClampedLength(std::string_view text) { return text.size() > INT_MAX ? INT_MAX : static_cast<int>(text.size()); }
 
+// A toolkit's own combo box moves its edit field along with the items (an
+// insert into an empty box selects the item, a removal or a cleared
+// selection empties the field); the program's item calls keep the field as
+// it was, bytes and all.
+class KeptEditField {
+public:
+    explicit KeptEditField(HWND combo)
+        : m_combo(combo)
+        , m_bytes(toolkit::Text(combo))
+    {
+    }
+    ~KeptEditField()
+    {
+        if (toolkit::Text(m_combo) != m_bytes)
+            toolkit::SetText(m_combo, m_bytes);
+    }
+    KeptEditField(const KeptEditField&) = delete;
+    KeptEditField& operator=(const KeptEditField&) = delete;
+
+private:
+    HWND m_combo;
+    std::string m_bytes;
+};
+
 // Selects the combo box's item and shows its bytes in the edit field.
 void ShowItem(HWND combo, int index)
 {
@@ -137,7 +161,8 @@ std::string_view CListBox::GetTextView(int index) const
 std::vector<std::string_view> CListBox::GetTextViews() const
 {
     HWND list = Control(m_hWnd, ControlKind::ListBox);
-    return list ? toolkit::ItemTexts(list) : std::vector<std::string_view>();
+    const IndexedStrings* items = list ? toolkit::ListItems(list) : nullptr;
+    return items ? items->Views() : std::vector<std::string_view>();
 }
 
 void CListBox::ResetContent()
@@ -176,6 +201,7 @@ int CComboBox::InsertString(int index, LPCSTR text)
     if (!combo || index < -1 || index > toolkit::ItemCount(combo))
         return CB_ERR;
     int row = index == -1 ? toolkit::ItemCount(combo) : index;
+    KeptEditField kept(combo);
     toolkit::InsertItem(combo, row, text ? text : "");
     return row;
 }
@@ -188,9 +214,12 @@ int CComboBox::DeleteString(int index)
     // The field keeps the deleted item's text rather than showing a
     // neighbour's.
     bool wasSelected = toolkit::SelectedItem(combo) == index;
-    toolkit::RemoveItem(combo, index);
-    if (wasSelected)
-        toolkit::SelectItem(combo, -1);
+    {
+        KeptEditField kept(combo);
+        toolkit::RemoveItem(combo, index);
+        if (wasSelected)
+            toolkit::SelectItem(combo, -1);
+    }
     return toolkit::ItemCount(combo);
 }
 

@@ -5,11 +5,41 @@
 #include "platform/interceptor.h"
 #include "platform/toolkit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+// A short name's extension held neither wildcard, nor '[' (no character of
+// a short name, and a set in the toolkits' patterns), so a pattern with one
+// is taken as written.
+static bool IsShortExtension(std::string_view pattern)
+{
+    return pattern.size() == 5 && pattern.substr(0, 2) == "*." && pattern.find_first_of("*?[", 2) == std::string_view::npos;
+}
+
+std::vector<FilterPattern> FilterPatterns(std::string_view patterns)
+{
+    std::vector<FilterPattern> out;
+    constexpr std::string_view kSpace = " \t\r\n\v\f";
+    size_t start = 0;
+    while (start <= patterns.size()) {
+        size_t end = std::min(patterns.find(';', start), patterns.size());
+        std::string_view pattern = patterns.substr(start, end - start);
+        start = end + 1;
+        size_t first = pattern.find_first_not_of(kSpace);
+        if (first == std::string_view::npos)
+            continue;
+        pattern = pattern.substr(first, pattern.find_last_not_of(kSpace) - first + 1);
+        FilterPattern::Kind kind = pattern == "*.*" ? FilterPattern::Kind::EveryFile
+            : IsShortExtension(pattern)             ? FilterPattern::Kind::ShortExtension
+                                                    : FilterPattern::Kind::AsWritten;
+        out.push_back({ kind, std::string(pattern) });
+    }
+    return out;
+}
 
 static std::vector<std::pair<std::string, std::string>> FiltersOf(LPCSTR list)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Where the settings files are kept: provided by each system's backend
-// (posix/profile_store.cpp, win32/profile_store.cpp), beneath the line model
-// of platform/profile.cpp, which alone decides the bytes in them. A file name
+// (profile_store.cpp in posix/ and in win32/), beneath the line model of
+// platform/profile.cpp, which alone decides the bytes in them. A file name
 // resolves as PrivateProfilePath (profile.h) says. Private to the platform
 // layer.
 

@@ -1,11 +1,16 @@
 #pragma once
 
-// What the platform's window code asks of the toolkit that puts its windows
-// on screen. Every window in the window table, but a running copy's, has one
-// widget there, found by the window's handle; a handle without one makes
-// these calls do nothing and answer false, zero or empty. Provided by the
-// toolkit's backend (platform/qt/ on Linux, platform/win32/ on Windows).
-// Private to the platform layer.
+// Everything a toolkit backend (platform/qt/ on Linux, platform/win32/ on
+// Windows) owes the layer: the calls of namespace toolkit below, the calls
+// of the public headers listed at the end, and the clipboard's seam
+// (clipboard_backend.h). Private to the platform layer.
+//
+// Every window in the window table, but a running copy's, has one widget
+// in the toolkit, found by the window's handle; a handle without one makes
+// the calls of namespace toolkit do nothing and answer false, zero or empty.
+//
+// A system backend (platform/posix/, the system side of platform/win32/)
+// owes the file calls of file.h and the settings store of profile_store.h.
 
 #include "platform/dialog_template.h"
 #include "platform/file_dialog_request.h"
@@ -17,13 +22,13 @@
 #include <string_view>
 #include <vector>
 
+class CWinApp;
 class CWnd;
 class IndexedStrings;
+struct ResourceScript;
 
 namespace toolkit {
 
-// A plain top-level window for `handle`, hidden.
-void MakeFrame(HWND handle, LPCSTR caption);
 // Makes a dialog's window from its template, hidden, with its menu and
 // controls, and enters them in the window table with `object` receiving the
 // dialog's messages. Returns the dialog's handle, 0 on failure.
@@ -81,16 +86,15 @@ void FocusRunningCopyWindow(HWND handle);
 // rules of the controls (sorting, capacity, error results, what selects what)
 // are the platform's (platform/controls.cpp), which calls these only for a
 // handle of either kind and with a row it has checked: 0 <= row < count, or
-// row <= count for an insert. None of them raises a notification, and none
-// changes a combo box's edit field (Text and SetText reach that).
+// row <= count for an insert. None of them raises a notification. A combo
+// box's edit field may move with them as the toolkit's own box moves it;
+// the platform puts it back (Text and SetText reach the field).
 int ItemCount(HWND list);
 // The row's bytes as they were given, valid until the list next changes.
 std::string_view ItemText(HWND list, int row);
-// Every row's bytes in order, as ItemText gives them, in one call.
-std::vector<std::string_view> ItemTexts(HWND list);
 // A list box's items as the backend keeps them, for the platform to search
-// (a sorted add) without a lookup per row; null for any other handle.
-// Valid until the list next changes.
+// (a sorted add) and read whole without a lookup per row; null for any
+// other handle. Valid until the list next changes.
 const IndexedStrings* ListItems(HWND list);
 // The rows from `row` on move down one; the selected item stays selected.
 void InsertItem(HWND list, int row, std::string_view bytes);
@@ -121,10 +125,44 @@ void Take3dLookOff();
 // path, or none for Cancel; `filterIndex` becomes the 1-based filter in use.
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request, LPCSTR title, int& filterIndex);
 
-// Runs the event loop until PostQuitMessage; returns its exit code.
+// Runs the event loop until EndMessageLoop; returns its exit code.
 int RunMessageLoop();
+// Ends a running RunMessageLoop with `exitCode`, once the current event is
+// done; nothing when none runs.
+void EndMessageLoop(int exitCode);
 // Runs `task` from the event loop, after what is already waiting there;
 // false when there is no event loop.
 bool Post(std::function<void()> task);
 
 }
+
+// Declared for the program in the public headers named, and defined by the
+// toolkit backend. There the program learns what it may rely on; here the
+// backend, what it must do.
+
+// app.h. Says the layer's command-line answer (start_up.h's BeginStartUp)
+// the system's way, or brings the toolkit up and hands the rest to
+// RunApplicationObject with the show command the program was started with;
+// the toolkit stays up until that returns.
+int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv);
+
+// window.h. The window of the window table that has the keyboard focus (a
+// control, or the top-level window itself), and the active top-level
+// window; 0 when the toolkit's focus is elsewhere.
+HWND GetFocus();
+HWND GetActiveWindow();
+// The SM_ indices of types.h, from the toolkit's primary screen.
+int GetSystemMetrics(int index);
+
+// message_box.h. Each first asks the interceptor (interceptor.h), which
+// answers for tests; the box's caption defaults to the AFX_IDS_APP_TITLE
+// string, and it is modal to `owner`'s top-level window.
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+void MessageBeep(UINT type);
+
+// instance.h: RunningCopy's constructor, destructor and Claim, with the
+// lock and the channel behind them; and, asked of it by the layer's own
+// bookkeeping of the running copy's windows (running_copy_windows.h),
+// runningcopy::PeerHasWindow and runningcopy::SendShowRequest.
+
+// clipboard_backend.h: clipboard::ToolkitEventLoop and clipboard::MakeBackend.

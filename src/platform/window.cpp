@@ -106,20 +106,6 @@ void CWnd::OnNcDestroy()
     PostNcDestroy();
 }
 
-BOOL CWnd::CreateWindowed(LPCSTR caption)
-{
-    if (m_hWnd)
-        return FALSE;
-    WindowRecord record;
-    record.kind = WindowKind::TopLevel;
-    record.object = this;
-    m_hWnd = Register(record);
-    if (!m_hWnd)
-        return FALSE;
-    toolkit::MakeFrame(m_hWnd, caption);
-    return TRUE;
-}
-
 BOOL CWnd::DestroyWindow() { return ::DestroyWindow(m_hWnd); }
 BOOL CWnd::ShowWindow(int showCommand) { return ::ShowWindow(m_hWnd, showCommand); }
 BOOL CWnd::IsIconic() const { return toolkit::IsMinimised(m_hWnd) ? TRUE : FALSE; }

@@ -33,9 +33,6 @@ public:
 
     BOOL OnCmdMsg(UINT id, WORD code, LPARAM lParam) override;
 
-    // Creates a plain top-level window, hidden until shown, whose messages
-    // come to this object's table.
-    BOOL CreateWindowed(LPCSTR caption);
     BOOL DestroyWindow();
     BOOL ShowWindow(int showCommand);
     BOOL IsIconic() const;

@@ -121,8 +121,8 @@ TEST_F(StartUp, TheFirstCopyShowsItsWindowWithTheStartShowCommand)
 TEST_F(StartUp, ASecondCopyBringsTheRunningWindowForwardAndEnds)
 {
     MainWindow running;
-    CWnd other;
-    ASSERT_TRUE(other.CreateWindowed("Another program"));
+    CaptionedWindow other("Another program");
+    ASSERT_TRUE(other.m_hWnd);
     other.ShowWindow(SW_SHOWNORMAL);
     running->ShowWindow(SW_SHOWMINIMIZED);
     ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(other.m_hWnd)));
@@ -145,8 +145,8 @@ TEST_F(StartUp, ASecondCopyBringsTheRunningWindowForwardAndEnds)
 TEST_F(StartUp, ASecondCopyThatFindsNoWindowSaysSo)
 {
     // The About box is not the main window, whatever its caption holds.
-    CWnd about;
-    ASSERT_TRUE(about.CreateWindowed("About Linkweir"));
+    CaptionedWindow about("About Linkweir");
+    ASSERT_TRUE(about.m_hWnd);
     theApp.m_hPrevInstance = 1;
     MessageBoxRecorder boxes;
     EXPECT_FALSE(theApp.InitInstance());
@@ -221,8 +221,8 @@ TEST_F(StartUp, TheLookIsUsedOnlyAboveVersionTwoPointZero)
 
 TEST_F(StartUp, TheStartUpMessageIsFormattedAndOwnedByTheActiveWindow)
 {
-    CWnd active;
-    ASSERT_TRUE(active.CreateWindowed("Some window"));
+    CaptionedWindow active("Some window");
+    ASSERT_TRUE(active.m_hWnd);
     active.ShowWindow(SW_SHOWNORMAL);
     ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(active.m_hWnd)));
 

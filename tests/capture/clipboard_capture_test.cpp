@@ -14,9 +14,9 @@ namespace {
 
 // Another viewer in the chain, as another program's window would be: it
 // records what reaches it and passes WM_DRAWCLIPBOARD on like a good viewer.
-class RecordingViewer : public CWnd {
+class RecordingViewer : public CaptionedWindow {
 public:
-    RecordingViewer() { CreateWindowed("viewer"); }
+    RecordingViewer() : CaptionedWindow("viewer") { }
     ~RecordingViewer() override { DestroyWindow(); }
 
     void Join() { m_next = SetClipboardViewer(m_hWnd); }
@@ -35,7 +35,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(RecordingViewer, CWnd)
+BEGIN_MESSAGE_MAP(RecordingViewer, CaptionedWindow)
     ON_WM_DRAWCLIPBOARD()
     ON_WM_CHANGECBCHAIN()
 END_MESSAGE_MAP()

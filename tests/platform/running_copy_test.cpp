@@ -266,41 +266,42 @@ protected:
         RunningCopyTest::SetUp();
         m_running = std::make_unique<RunningCopy>(m_name);
         ASSERT_TRUE(m_running->Claim());
-        ASSERT_TRUE(m_window.CreateWindowed("Linkweir"));
-        ::ShowWindow(m_window.m_hWnd, SW_SHOWMINIMIZED);
+        m_window = std::make_unique<CaptionedWindow>("Linkweir");
+        ASSERT_TRUE(m_window->m_hWnd);
+        ::ShowWindow(m_window->m_hWnd, SW_SHOWMINIMIZED);
         ProcessEvents();
-        ASSERT_TRUE(m_window.IsIconic());
+        ASSERT_TRUE(m_window->IsIconic());
     }
     void TearDown() override
     {
-        m_window.DestroyWindow();
+        m_window.reset();
         m_running.reset();
         RunningCopyTest::TearDown();
     }
 
     std::unique_ptr<RunningCopy> m_running;
-    CWnd m_window;
+    std::unique_ptr<CaptionedWindow> m_window;
 };
 
 TEST_F(ChannelTest, ALaterCopyFindsTheWindowByCaptionAndBringsItForward)
 {
-    CWnd about;
-    ASSERT_TRUE(about.CreateWindowed("About Linkweir"));
+    CaptionedWindow about("About Linkweir");
+    ASSERT_TRUE(about.m_hWnd);
     RunningCopy later(m_name);
     ASSERT_FALSE(later.Claim());
     EXPECT_EQ(later.FindWindow("Linkwei"), 0);
     EXPECT_EQ(later.FindWindow("Nobody"), 0);
     HWND running = later.FindWindow("Linkweir");
     ASSERT_NE(running, 0);
-    EXPECT_NE(running, m_window.m_hWnd) << "the later copy's handle stands for a window of the running copy";
+    EXPECT_NE(running, m_window->m_hWnd) << "the later copy's handle stands for a window of the running copy";
     EXPECT_EQ(later.FindWindow("Linkweir"), running);
 
     ::SetFocus(running);
-    EXPECT_TRUE(m_window.IsIconic()) << "the focus travels with the show request";
+    EXPECT_TRUE(m_window->IsIconic()) << "the focus travels with the show request";
     EXPECT_TRUE(::ShowWindow(running, SW_SHOWNORMAL));
     ProcessEvents();
-    EXPECT_FALSE(m_window.IsIconic());
-    EXPECT_TRUE(m_window.IsWindowVisible());
+    EXPECT_FALSE(m_window->IsIconic());
+    EXPECT_TRUE(m_window->IsWindowVisible());
     about.DestroyWindow();
 }
 
@@ -309,10 +310,9 @@ TEST_F(ChannelTest, ALaterCopyFindsOnlyTheWindowsItCanAskToShow)
     // Each request line holds at most 1024 bytes; with the two-digit show
     // command, "show 10 1 " leaves the rest for the caption.
     const std::string longest(1024 - 10, 'x');
-    CWnd fits;
-    CWnd tooLong;
-    ASSERT_TRUE(fits.CreateWindowed(longest.c_str()));
-    ASSERT_TRUE(tooLong.CreateWindowed((longest + "x").c_str()));
+    CaptionedWindow fits(longest.c_str());
+    CaptionedWindow tooLong((longest + "x").c_str());
+    ASSERT_TRUE(fits.m_hWnd && tooLong.m_hWnd);
     RunningCopy later(m_name);
     ASSERT_FALSE(later.Claim());
 
@@ -329,12 +329,12 @@ TEST_F(ChannelTest, TheRunningCopyNamesItsWindowsAndAnswersTheOneRequest)
     Conversation unknown = Send(SocketPath(), "show 1 0 Nobody\n");
     EXPECT_EQ(unknown.received, GreetingLine() + "Linkweir\n\n" + "none\n");
     EXPECT_TRUE(unknown.hungUp);
-    EXPECT_TRUE(m_window.IsIconic());
+    EXPECT_TRUE(m_window->IsIconic());
 
     Conversation shown = Send(SocketPath(), "show 9 1 Linkweir\n");
     EXPECT_EQ(shown.received, GreetingLine() + "Linkweir\n\n" + "done\n");
     EXPECT_TRUE(shown.hungUp);
-    EXPECT_FALSE(m_window.IsIconic());
+    EXPECT_FALSE(m_window->IsIconic());
 }
 
 TEST_F(ChannelTest, AnythingElseEndsTheConversationUnanswered)
@@ -360,11 +360,11 @@ TEST_F(ChannelTest, AnythingElseEndsTheConversationUnanswered)
         Conversation conversation = Send(SocketPath(), bytes);
         EXPECT_TRUE(conversation.hungUp);
         EXPECT_EQ(conversation.received, GreetingLine() + "Linkweir\n\n");
-        EXPECT_TRUE(m_window.IsIconic());
+        EXPECT_TRUE(m_window->IsIconic());
     }
     // Still answering afterwards.
     EXPECT_EQ(Send(SocketPath(), "show 1 1 Linkweir\n").received.right(5), "done\n");
-    EXPECT_FALSE(m_window.IsIconic());
+    EXPECT_FALSE(m_window->IsIconic());
 }
 
 // Where the socket is made must not hang on what the environment says about
@@ -397,8 +397,8 @@ protected:
         EXPECT_TRUE(S_ISSOCK(info.st_mode));
         EXPECT_EQ(info.st_mode & 077, 0u) << "the socket is open to others: 0" << std::oct << (info.st_mode & 0777);
 
-        CWnd window;
-        ASSERT_TRUE(window.CreateWindowed("Linkweir"));
+        CaptionedWindow window("Linkweir");
+        ASSERT_TRUE(window.m_hWnd);
         ::ShowWindow(window.m_hWnd, SW_SHOWMINIMIZED);
         ProcessEvents();
         EXPECT_TRUE(window.IsIconic());

@@ -4,6 +4,7 @@
 #include "platform/clipboard.h"
 #include "platform/qt/registry.h"
 #include "window/main_dlg.h"
+#include "window/resource_ids.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -124,6 +125,12 @@ bool ActivateWindow(HWND handle)
     frame->activateWindow();
     // Under a real window manager on a loaded machine this takes a while.
     return QTest::qWaitForWindowActive(frame, static_cast<int>(kWaitDeadline.count()));
+}
+
+CaptionedWindow::CaptionedWindow(LPCSTR caption)
+{
+    if (Create(IDD_ABOUTBOX))
+        SetWindowText(caption);
 }
 
 MainWindow::MainWindow()

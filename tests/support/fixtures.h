@@ -3,6 +3,7 @@
 // Shared test helpers: answering message boxes, counting beeps, feeding the
 // clipboard in-process, and a main window that is cleaned up after a test.
 
+#include "platform/dialog.h"
 #include "platform/message_box.h"
 #include "platform/test_hooks.h"
 #include "platform/window.h"
@@ -80,6 +81,15 @@ Widget* WidgetOf(HWND handle) { return static_cast<Widget*>(WidgetOf(handle)); }
 // Makes the window the active one, where keyboard focus lives; false when it
 // never became active.
 bool ActivateWindow(HWND handle);
+
+// A top-level window of this process captioned `caption`, hidden until
+// shown, whose messages come to its table: a dialog of the About box's
+// template, captioned anew, standing in for another window of the program
+// or for another program's.
+class CaptionedWindow : public CDialog {
+public:
+    explicit CaptionedWindow(LPCSTR caption);
+};
 
 // Creates the main window as the program does and destroys it at the end of
 // the test unless the test destroyed it.

@@ -34,7 +34,7 @@ bool KeepsItemsSorted(HWND control)
     return false;
 }
 
-size_t LongestShownListEntry() { return qtbackend::ByteListModel::kShownBytes; }
+size_t LongestShownListEntry() { return kShownEntryBytes; }
 
 QPixmap IconPicture(int iconId) { return qtbackend::IconPixmap(iconId); }
 

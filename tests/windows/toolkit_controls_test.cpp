@@ -1,11 +1,15 @@
-// The Win32 toolkit on a small dialog of the tests' own: real HWNDs under
-// Wine, looked at both through the layer and through the native controls.
+// What only the Win32 toolkit does, on a small dialog of the tests' own:
+// real HWNDs under Wine, looked at through the native windows: the dialog
+// manager's keys, the system's messages to the window, its menu and scroll
+// bars. The contract of the controls themselves is controls_test.cpp's.
 
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/resources.h"
 #include "platform/toolkit.h"
 #include "platform/win32/toolkit_widgets.h"
+#include "support/toolkit_view.h"
+#include "window/resource_script.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +23,6 @@
 extern "C" {
 __declspec(dllimport) std::intptr_t __stdcall SendMessageW(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 __declspec(dllimport) int __stdcall PostMessageW(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
-__declspec(dllimport) int __stdcall GetClientRect(void* window, void* rect);
 __declspec(dllimport) int __stdcall IsWindowVisible(void* window);
 __declspec(dllimport) int __stdcall GetScrollInfo(void* window, int bar, void* info);
 }
@@ -28,15 +31,8 @@ namespace {
 
 constexpr unsigned kQueryEndSession = 0x0011;
 constexpr unsigned kCopyData = 0x004A;
-constexpr unsigned kCommand = 0x0111;
-constexpr unsigned kComboSetSelection = 0x014E;
-constexpr std::uintptr_t kComboSelectionChange = 1;
 constexpr unsigned kKeyDown = 0x0100;   // WM_KEYDOWN
 constexpr unsigned kSysChar = 0x0106;   // WM_SYSCHAR
-constexpr unsigned kListGetText = 0x0189;
-constexpr unsigned kListGetTextLength = 0x018A;
-constexpr unsigned kListGetCount = 0x018B;
-constexpr unsigned kListGetCurrentSelection = 0x0188;
 constexpr int kVerticalBar = 1; // SB_VERT
 struct ScrollInfo {           // SCROLLINFO
     unsigned size = sizeof(ScrollInfo);
@@ -113,171 +109,44 @@ BEGIN_MESSAGE_MAP(TestDialog, CDialog)
     ON_WM_QUERYENDSESSION()
 END_MESSAGE_MAP()
 
-void* Native(HWND handle) { return reinterpret_cast<void*>(win32backend::NativeOf(handle)); }
-
-// What the native list box shows, row by row.
-std::vector<std::wstring> Shown(HWND list)
-{
-    std::vector<std::wstring> rows;
-    auto count = SendMessageW(Native(list), kListGetCount, 0, 0);
-    for (std::intptr_t row = 0; row < count; ++row) {
-        std::wstring text(static_cast<size_t>(SendMessageW(Native(list), kListGetTextLength, static_cast<std::uintptr_t>(row), 0)), L'\0');
-        SendMessageW(Native(list), kListGetText, static_cast<std::uintptr_t>(row), reinterpret_cast<std::intptr_t>(text.data()));
-        rows.push_back(text);
-    }
-    return rows;
-}
-
-// Runs the message loop until what is waiting in it now has been handled.
-void Drain()
-{
-    toolkit::Post([] { PostQuitMessage(0); });
-    toolkit::RunMessageLoop();
-}
+void* Native(HWND handle) { return reinterpret_cast<void*>(win32::NativeOf(handle)); }
 
 class Win32Toolkit : public ::testing::Test {
 protected:
     void SetUp() override { UseResources(kScript); }
+    void TearDown() override { UseResources(ProgramResources()); }
 };
 
-TEST_F(Win32Toolkit, TheListKeepsTheProgramsOrderAndBytesNotTheSystems)
+// A caption keeps its bytes too, and UTF-8 reaches the controls as UTF-16,
+// not through the ANSI code page.
+TEST_F(Win32Toolkit, TextsReachTheSystemAsUtf16AndKeepTheirBytes)
 {
     TestDialog dialog;
-    ASSERT_TRUE(dialog.GetSafeHwnd());
-    // Bytes in order, letters ignoring case, an equal entry after its equals;
-    // the system's own sort puts punctuation before digits and mixes equals.
-    const char* const entries[] = { "b", "1", "_x", "B", "caf\xC3\xA9", "\xFF\xFE raw", "A" };
-    for (const char* entry : entries)
-        dialog.list.AddString(entry);
-    std::vector<std::string> order;
-    for (int i = 0; i < dialog.list.GetCount(); ++i)
-        order.push_back(std::string(dialog.list.GetTextView(i)));
-    EXPECT_EQ(order, (std::vector<std::string> { "1", "_x", "A", "b", "B", "caf\xC3\xA9", "\xFF\xFE raw" }));
-    // The native list shows the same rows, decoded from UTF-8.
-    EXPECT_EQ(Shown(dialog.list.m_hWnd), (std::vector<std::wstring> { L"1", L"_x", L"A", L"b", L"B", L"caf\u00E9", L"\uFFFD\uFFFD raw" }));
-    EXPECT_EQ(dialog.list.InsertString(0, "zz"), 0);
-    EXPECT_EQ(Shown(dialog.list.m_hWnd).front(), L"zz");
-    dialog.list.SetCurSel(2);
-    EXPECT_EQ(dialog.list.DeleteString(2), 7);
-    EXPECT_EQ(dialog.list.GetCurSel(), LB_ERR);
-    EXPECT_EQ(Shown(dialog.list.m_hWnd).size(), 7u);
-}
-
-// A copy of thousands of lines is inserted row by row; the list shows them
-// whole, and sizes its scroll bar for them, once the loop runs again, and
-// what is selected stays selected, on the native list too.
-TEST_F(Win32Toolkit, ABatchOfInsertsIsShownWholeOnceTheLoopRuns)
-{
-    TestDialog dialog;
-    dialog.ShowWindow(SW_SHOW);
-    Drain();
-    void* list = Native(dialog.list.m_hWnd);
-    auto entry = [](int i) { return "https://example.org/" + std::to_string(100000 + i); };
-    auto shown = [](const std::string& bytes) { return std::wstring(bytes.begin(), bytes.end()); };
-    std::vector<std::wstring> rows;
-    // Every other entry first, the rest between them after: each batch
-    // inserts all over the list.
-    for (int batch = 0; batch < 2; ++batch) {
-        for (int i = batch; i < 4000; i += 2)
-            dialog.list.AddString(entry(i));
-        if (batch == 0)
-            dialog.list.SetCurSel(1000); // entry 2000
-        else
-            EXPECT_EQ(dialog.list.GetCurSel(), 2000) << "during the batch";
-        Drain();
-    }
-    for (int i = 0; i < 4000; ++i)
-        rows.push_back(shown(entry(i)));
-    EXPECT_TRUE(IsWindowVisible(list));
-    EXPECT_EQ(Shown(dialog.list.m_hWnd), rows);
-    EXPECT_EQ(dialog.list.GetCurSel(), 2000);
-    EXPECT_EQ(SendMessageW(list, kListGetCurrentSelection, 0, 0), 2000);
-    ScrollInfo scroll;
-    ASSERT_TRUE(GetScrollInfo(list, kVerticalBar, &scroll));
-    EXPECT_EQ(scroll.max + 1, 4000);
-
-    // Within a batch the selection moves and entries go, as outside one.
-    for (int i = 0; i < 1000; ++i)
-        dialog.list.AddString("https://a.example/" + std::to_string(1000 + i));
-    dialog.list.SetCurSel(10);
-    EXPECT_EQ(dialog.list.GetCurSel(), 10);
-    dialog.list.DeleteString(0);
-    EXPECT_EQ(dialog.list.GetCurSel(), 9);
-    Drain();
-    EXPECT_EQ(dialog.list.GetCount(), 4999);
-    EXPECT_EQ(Shown(dialog.list.m_hWnd).size(), 4999u);
-    EXPECT_EQ(Shown(dialog.list.m_hWnd)[9], L"https://a.example/1010");
-    EXPECT_EQ(SendMessageW(list, kListGetCurrentSelection, 0, 0), 9);
-}
-
-TEST_F(Win32Toolkit, TextsComeBackAsTheBytesThatWentIn)
-{
-    TestDialog dialog;
-    const std::string texts[] = { "plain", "caf\xC3\xA9 \xE2\x82\xAC", "\xFF\xFE not UTF-8", "" };
-    for (const std::string& bytes : texts) {
-        SCOPED_TRACE(bytes);
-        dialog.edit.SetWindowText(bytes.c_str());
-        EXPECT_EQ(dialog.edit.GetWindowText().str(), bytes);
-        dialog.combo.SetWindowText(bytes.c_str());
-        EXPECT_EQ(dialog.combo.GetWindowText().str(), bytes);
+    for (const std::string bytes : { "\xFF\xFE not UTF-8", "caf\xC3\xA9" }) {
         dialog.SetWindowText(bytes.c_str());
         EXPECT_EQ(dialog.GetWindowText().str(), bytes);
     }
-    // UTF-8 reaches the control as UTF-16, not through the ANSI code page.
+    EXPECT_EQ(win32::Text(win32::NativeOf(dialog.m_hWnd)), L"caf\u00E9");
     dialog.edit.SetWindowText("caf\xC3\xA9");
-    EXPECT_EQ(native::Text(win32backend::NativeOf(dialog.edit.m_hWnd)), L"caf\u00E9");
-    EXPECT_FALSE(dialog.edit.GetModify());
+    EXPECT_EQ(win32::Text(win32::NativeOf(dialog.edit.m_hWnd)), L"caf\u00E9");
 }
 
-TEST_F(Win32Toolkit, ComboItemsComeAndGoWithoutTouchingTheEditField)
-{
-    TestDialog dialog;
-    dialog.combo.SetWindowText("typed \xFF");
-    for (const char* item : { "C:\\b.htm", "C:\\a.htm", "c:\\A.htm" })
-        dialog.combo.AddString(item);
-    EXPECT_EQ(dialog.combo.GetWindowText().str(), "typed \xFF");
-    CString item;
-    dialog.combo.GetLBText(1, item);
-    EXPECT_EQ(item.str(), "c:\\A.htm"); // after its equal
-
-    // The prefix search starts after the given item and wraps round.
-    EXPECT_EQ(dialog.combo.SelectString(1, "c:\\a"), 0);
-    EXPECT_EQ(dialog.combo.GetWindowText().str(), "C:\\a.htm");
-    EXPECT_EQ(dialog.combo.SelectString(-1, "D:"), CB_ERR);
-    EXPECT_EQ(dialog.combo.GetCurSel(), 0);
-
-    dialog.combo.DeleteString(0);
-    EXPECT_EQ(dialog.combo.GetCurSel(), CB_ERR);
-    EXPECT_EQ(dialog.combo.GetWindowText().str(), "C:\\a.htm");
-    EXPECT_EQ(dialog.combo.SetCurSel(5), CB_ERR);
-    EXPECT_EQ(dialog.combo.GetWindowText().str(), "");
-}
-
-TEST_F(Win32Toolkit, AnItemTheUserPicksFillsTheFieldWithItsBytes)
-{
-    TestDialog dialog;
-    dialog.combo.AddString("C:\\caf\xE9.htm"); // a Latin-1 name, no UTF-8
-    // As the system does when the user picks it: the selection, then the
-    // notification to the dialog.
-    SendMessageW(Native(dialog.combo.m_hWnd), kComboSetSelection, 0, 0);
-    SendMessageW(Native(dialog.m_hWnd), kCommand, (kComboSelectionChange << 16) | IDC_COMBO,
-        reinterpret_cast<std::intptr_t>(Native(dialog.combo.m_hWnd)));
-    EXPECT_EQ(dialog.combo.GetWindowText().str(), "C:\\caf\xE9.htm");
-}
-
-TEST_F(Win32Toolkit, OnlyTheUsersChangesAreHeard)
+// A copy of thousands of lines goes into the program's rows alone and the
+// system's list is made anew from them once the loop runs: its scroll bar
+// is then sized for every row.
+TEST_F(Win32Toolkit, ABatchOfInsertsSizesTheScrollBarForEveryRow)
 {
     TestDialog dialog;
     dialog.ShowWindow(SW_SHOW);
-    dialog.list.AddString("https://a.example/");
-    dialog.list.SetCurSel(0);
-    dialog.edit.SetWindowText("x");
-    CButton check;
-    check.Attach(dialog.GetDlgItemHandle(IDC_CHECK));
-    check.SetCheck(1);
-    Drain();
-    EXPECT_TRUE(dialog.heard.empty());
-    check.Detach();
+    TurnTheLoop();
+    for (int i = 0; i < 4000; ++i)
+        dialog.list.AddString("https://example.org/" + std::to_string(100000 + i));
+    TurnTheLoop();
+    void* list = Native(dialog.list.m_hWnd);
+    EXPECT_TRUE(IsWindowVisible(list));
+    ScrollInfo scroll;
+    ASSERT_TRUE(GetScrollInfo(list, kVerticalBar, &scroll));
+    EXPECT_EQ(scroll.max + 1, 4000);
 }
 
 struct KeyCase {
@@ -298,7 +167,7 @@ TEST_P(Win32DialogKeys, GoThroughTheDialogManager)
     dialog.ShowWindow(SW_SHOWNORMAL);
     dialog.edit.SetFocus();
     PostMessageW(Native(dialog.edit.m_hWnd), GetParam().message, GetParam().key, 0);
-    Drain();
+    TurnTheLoop();
     EXPECT_EQ(dialog.heard, std::vector<std::string> { GetParam().heard });
 }
 
@@ -348,25 +217,6 @@ TEST_F(Win32Toolkit, AMenuLeavesTheTemplatesClientArea)
     EXPECT_GT(a.bottom, 0);
     EXPECT_EQ(a.right, b.right);
     EXPECT_EQ(a.bottom, b.bottom);
-}
-
-TEST_F(Win32Toolkit, AModalDialogEndsWithEndDialogsResult)
-{
-    class Modal : public CDialog {
-    public:
-        Modal()
-            : CDialog(IDD_TEST)
-        {
-        }
-        BOOL OnInitDialog() override
-        {
-            CDialog::OnInitDialog();
-            toolkit::Post([this] { EndDialog(42); });
-            return TRUE;
-        }
-    } modal;
-    EXPECT_EQ(modal.DoModal(), 42);
-    EXPECT_FALSE(modal.GetSafeHwnd());
 }
 
 }

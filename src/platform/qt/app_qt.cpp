@@ -3,10 +3,10 @@
 
 #include "platform/app.h"
 #include "platform/complaints.h"
-#include "platform/instance.h"
-#include "platform/qt/command_line.h"
+#include "platform/posix/standard_streams.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/instance_qt.h"
+#include "platform/start_up.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -167,10 +167,10 @@ static void AvoidBusAutolaunch()
 
 int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char** argv)
 {
-    SetProgramName(argc > 0 ? argv[0] : nullptr);
-    UseResources(resources);
-    if (std::optional<int> answered = qtbackend::AnswerCommandLine(argc, argv))
-        return *answered;
+    CommandLineRules rules;
+    rules.sessionOption = true;
+    if (std::optional<CommandLineAnswer> answer = BeginStartUp(resources, argc, argv, rules))
+        return SayOnStandardStreams(*answer);
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const char* display = std::getenv("DISPLAY");
     const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
@@ -199,13 +199,7 @@ int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char
     application.setWindowIcon(qtbackend::ProgramIconSet());
     application.setDesktopFileName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 
-    app.m_nCmdShow = SW_SHOWNORMAL;
-    if (!app.m_pszAppName) {
-        static CString title;
-        title = LoadString(AFX_IDS_APP_TITLE);
-        app.m_pszAppName = title.c_str();
-    }
-    application.setApplicationName(QString::fromUtf8(app.m_pszAppName));
+    application.setApplicationName(QString::fromUtf8(SettleApplicationTitle(app)));
 
 #ifndef QT_NO_SESSIONMANAGER
     // The desktop asks before it ends the session; a main window that answers
@@ -231,9 +225,7 @@ int RunApplication(CWinApp& app, const ResourceScript& resources, int argc, char
 #endif
 
     WaylandExit waylandExit; // destroyed after everything below, before the application object
-    RunningCopy runningCopy(app.m_pszAppName);
-    app.m_hPrevInstance = runningCopy.Claim() ? 0 : 1;
-    if (!app.InitInstance())
-        return waylandExit.With(app.ExitInstance());
-    return waylandExit.With(app.Run());
+    // The window stays as the desktop places it: Linux has no show command
+    // to start with.
+    return waylandExit.With(RunApplicationObject(app, SW_SHOWNORMAL));
 }

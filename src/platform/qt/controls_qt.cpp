@@ -15,25 +15,6 @@ namespace {
 ListBoxWidget* List(HWND handle) { return ControlWidget<ListBoxWidget>(handle, ControlKind::ListBox); }
 ComboBoxWidget* Combo(HWND handle) { return ControlWidget<ComboBoxWidget>(handle, ControlKind::ComboBox); }
 
-// Qt moves a combo box's edit field along with its current item (an insert
-// into an empty box selects it, a removal or a cleared selection empties
-// the field); the program's item calls keep the field as it was.
-class KeptEditField {
-public:
-    explicit KeptEditField(ComboBoxWidget* combo)
-        : m_combo(combo)
-        , m_bytes(combo->editBytes.Get(combo->lineEdit()))
-        , m_quiet(combo)
-    {
-    }
-    ~KeptEditField() { m_combo->editBytes.Set(m_combo->lineEdit(), m_bytes); }
-
-private:
-    ComboBoxWidget* m_combo;
-    std::string m_bytes;
-    QSignalBlocker m_quiet;
-};
-
 }
 
 namespace toolkit {
@@ -56,16 +37,6 @@ std::string_view ItemText(HWND list, int row)
     return {};
 }
 
-std::vector<std::string_view> ItemTexts(HWND list)
-{
-    if (ListBoxWidget* box = List(list))
-        return box->Items().Views();
-    std::vector<std::string_view> texts;
-    for (int row = 0, count = ItemCount(list); row < count; ++row)
-        texts.push_back(ItemText(list, row));
-    return texts;
-}
-
 const IndexedStrings* ListItems(HWND list)
 {
     ListBoxWidget* box = List(list);
@@ -78,8 +49,10 @@ void InsertItem(HWND list, int row, std::string_view bytes)
         ListBoxWidget::ProgramChange change(box);
         box->Items().Insert(row, bytes);
     } else if (ComboBoxWidget* combo = Combo(list)) {
+        // An insert into an empty box selects its item, which the program
+        // did not ask for.
         int selected = combo->currentIndex();
-        KeptEditField kept(combo);
+        QSignalBlocker quiet(combo);
         combo->InsertBytes(row, std::string(bytes));
         if (selected < 0)
             combo->setCurrentIndex(-1);
@@ -92,7 +65,7 @@ void RemoveItem(HWND list, int row)
         ListBoxWidget::ProgramChange change(box);
         box->Items().Remove(row);
     } else if (ComboBoxWidget* combo = Combo(list)) {
-        KeptEditField kept(combo);
+        QSignalBlocker quiet(combo);
         combo->RemoveBytes(row);
     }
 }
@@ -103,7 +76,7 @@ void RemoveAllItems(HWND list)
         ListBoxWidget::ProgramChange change(box);
         box->Items().Clear();
     } else if (ComboBoxWidget* combo = Combo(list)) {
-        KeptEditField kept(combo);
+        QSignalBlocker quiet(combo);
         combo->ClearBytes();
     }
 }
@@ -125,7 +98,7 @@ void SelectItem(HWND list, int row)
         else
             box->SelectRow(row);
     } else if (ComboBoxWidget* combo = Combo(list)) {
-        KeptEditField kept(combo);
+        QSignalBlocker quiet(combo);
         combo->setCurrentIndex(row);
     }
 }

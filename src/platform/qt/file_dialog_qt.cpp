@@ -1,4 +1,5 @@
 #include "platform/file_dialog.h"
+#include "platform/file_dialog_request.h"
 #include "platform/qt/message_box_qt.h"
 #include "platform/qt/registry.h"
 #include "platform/toolkit.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,30 +21,24 @@ using namespace qtbackend;
 static QString FromBytes(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 static std::string ToBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// Whether `pattern` is "*." and a three-letter extension, such as "*.htm".
-static bool IsThreeLetterExtension(const QString& pattern)
-{
-    return pattern.size() == 5 && pattern.startsWith(QLatin1String("*."))
-        && std::none_of(pattern.begin() + 2, pattern.end(), [](QChar c) { return c == u'*' || c == u'?' || c == u'['; });
-}
-
 // The dialog's filter in the toolkit's form "shown (patterns)"; only the
-// shown part is displayed. Patterns match as on the systems such filter
-// lists were written for: "*.*" is every file, not only the names with a
-// dot, and a three-letter extension also matches the longer ones it begins
-// (there a long name also answered to its short 8.3 form), so "*.htm" shows
-// the ".html" files that browsers export.
+// shown part is displayed. The patterns match as FilterPatterns says, in
+// the toolkit's own wildcards.
 static QString QtFilter(const std::pair<std::string, std::string>& filter)
 {
     QStringList patterns;
-    for (QString pattern : FromBytes(filter.second).split(u';', Qt::SkipEmptyParts)) {
-        pattern = pattern.trimmed();
-        if (pattern == QLatin1String("*.*")) {
+    for (const FilterPattern& pattern : FilterPatterns(filter.second)) {
+        QString written = FromBytes(pattern.pattern);
+        switch (pattern.kind) {
+        case FilterPattern::Kind::EveryFile:
             patterns << QStringLiteral("*");
-        } else {
-            patterns << pattern;
-            if (IsThreeLetterExtension(pattern))
-                patterns << pattern + QStringLiteral("[!.]*");
+            break;
+        case FilterPattern::Kind::ShortExtension:
+            patterns << written << written + QStringLiteral("[!.]*");
+            break;
+        case FilterPattern::Kind::AsWritten:
+            patterns << written;
+            break;
         }
     }
     return FromBytes(filter.first) + QStringLiteral(" (") + patterns.join(u' ') + u')';

@@ -61,13 +61,8 @@ bool toolkit::Post(std::function<void()> task)
     return true;
 }
 
-void PostQuitMessage(int exitCode)
+void toolkit::EndMessageLoop(int exitCode)
 {
-    // Like a posted WM_QUIT: the loop ends once the current message is done.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [exitCode] {
-            if (g_loopRunning)
-                QCoreApplication::exit(exitCode);
-        },
-        Qt::QueuedConnection);
+    if (g_loopRunning)
+        QCoreApplication::exit(exitCode);
 }

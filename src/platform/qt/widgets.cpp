@@ -19,31 +19,20 @@ namespace qtbackend {
 
 void ByteText::Set(QLineEdit* edit, const std::string& bytes)
 {
-    m_bytes = bytes;
-    m_shown = Decode(bytes);
-    edit->setText(m_shown);
+    m_text.Showing(bytes, Decode(bytes));
+    edit->setText(m_text.ProgramText());
     // A text the program puts in shows from its beginning, however long.
     edit->setCursorPosition(0);
 }
 
-std::string ByteText::Get(const QLineEdit* edit) const
-{
-    QString text = edit->text();
-    return text == m_shown ? m_bytes : Encode(text);
-}
+std::string ByteText::Get(const QLineEdit* edit) const { return m_text.Bytes(edit->text(), Encode); }
 
 namespace {
 
-// The start of a long entry, cut before a character rather than inside one,
-// with an ellipsis to show that there is more.
 QString ShownText(std::string_view bytes)
 {
-    if (bytes.size() <= ByteListModel::kShownBytes)
-        return Decode(bytes);
-    size_t cut = ByteListModel::kShownBytes;
-    for (int back = 0; back < 3 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80; ++back)
-        --cut;
-    return Decode(bytes.substr(0, cut)) + QChar(0x2026);
+    ShownStart shown = ShownStartOf(bytes);
+    return shown.cut ? Decode(shown.start) + QChar(0x2026) : Decode(shown.start);
 }
 
 }

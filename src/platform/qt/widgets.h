@@ -5,6 +5,7 @@
 // Private to the Qt backend.
 
 #include "platform/indexed_strings.h"
+#include "platform/shown_text.h"
 #include "platform/types.h"
 
 #include <QAbstractListModel>
@@ -19,18 +20,15 @@
 
 namespace qtbackend {
 
-// Remembers the bytes behind a line edit's text, so that reading the text
-// back gives those bytes as long as the user has not changed it, even when
-// they are not valid UTF-8.
+// A line edit's text with the bytes behind it (platform/shown_text.h).
 class ByteText {
 public:
     void Set(QLineEdit* edit, const std::string& bytes);
     std::string Get(const QLineEdit* edit) const;
-    const QString& Shown() const { return m_shown; } // the text last set by the program
+    const QString& Shown() const { return m_text.ProgramText(); } // the text last set by the program
 
 private:
-    QString m_shown;
-    std::string m_bytes;
+    ShownBytes<QString> m_text;
 };
 
 // The items of a list box. The program sees every change at once; the views
@@ -44,18 +42,12 @@ public:
 
     int Count() const { return m_items.Count(); }
     std::string_view At(int row) const { return m_items.At(row); }
-    std::vector<std::string_view> Views() const { return m_items.Views(); }
     const IndexedStrings& Strings() const { return m_items; }
     void Insert(int row, std::string_view text);
     void Remove(int row);
     void Clear();
     // Tells the views of the inserts they have not heard of yet.
     void ShowInserted();
-
-    // The most bytes of an entry that are decoded for display: more than the
-    // list can show across a screen, so the rest of a long entry costs
-    // nothing to paint.
-    static constexpr size_t kShownBytes = 1024;
 
 private:
     IndexedStrings m_items;

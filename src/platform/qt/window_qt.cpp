@@ -17,14 +17,6 @@ using windowing::WindowRecord;
 
 namespace toolkit {
 
-void MakeFrame(HWND handle, LPCSTR caption)
-{
-    auto* widget = new DialogWidget(nullptr, Qt::Window);
-    widget->setWindowTitle(Decode(caption ? caption : ""));
-    widget->handle = handle;
-    BindWidget(handle, widget);
-}
-
 void DiscardWidget(HWND handle)
 {
     QWidget* widget = Widget(handle);

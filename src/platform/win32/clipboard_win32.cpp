@@ -565,11 +565,7 @@ private:
 
 } // namespace
 
-EventLoop& ToolkitEventLoop()
-{
-    static win32::MessageLoopTasks* loop = new win32::MessageLoopTasks; // lives as long as the clipboard code
-    return *loop;
-}
+EventLoop& ToolkitEventLoop() { return win32::LoopTasks(); }
 
 std::unique_ptr<Backend> MakeBackend(EventLoop& loop) { return std::make_unique<Win32ClipboardBackend>(loop); }
 

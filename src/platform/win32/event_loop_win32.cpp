@@ -54,6 +54,12 @@ MessageLoopTasks::~MessageLoopTasks()
         DestroyWindow(static_cast<HWND>(m_window));
 }
 
+MessageLoopTasks& LoopTasks()
+{
+    static auto* tasks = new MessageLoopTasks;
+    return *tasks;
+}
+
 void MessageLoopTasks::Later(std::chrono::milliseconds delay, std::function<void()> task)
 {
     if (!m_window)

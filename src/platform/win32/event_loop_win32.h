@@ -2,8 +2,8 @@
 
 // Tasks run from the thread's own message loop, through a message-only
 // window of their own, so whatever loop is running (the main one, a
-// dialog's, a message box's) runs them: the clipboard code's event loop on
-// Windows, and the toolkit's posted tasks.
+// dialog's, a message box's) runs them. The thread has one (LoopTasks):
+// the toolkit's posted tasks and the clipboard code's event loop alike.
 
 #include "platform/clipboard_backend.h"
 
@@ -55,5 +55,9 @@ private:
     size_t m_wakes = 0;
     bool m_retrying = false;
 };
+
+// The GUI thread's tasks: made with the first, and kept as long as the
+// code that posts them.
+MessageLoopTasks& LoopTasks();
 
 }

@@ -1,6 +1,6 @@
 #include "platform/win32/native_app.h"
 
-#include "platform/win32/native_window.h"
+#include "platform/win32/utf16.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -8,7 +8,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-namespace native {
+namespace win32 {
 
 int StartupShowCommand()
 {
@@ -26,7 +26,7 @@ std::vector<std::string> Arguments()
     if (!wide)
         return arguments;
     for (int i = 0; i < count; ++i)
-        arguments.push_back(Narrow(wide[i]));
+        arguments.push_back(Utf8Of(wide[i]).value_or(std::string()));
     LocalFree(wide);
     return arguments;
 }
@@ -39,7 +39,7 @@ bool WriteTo(HANDLE stream, const std::string& text)
 {
     DWORD mode = 0;
     if (GetConsoleMode(stream, &mode)) {
-        std::wstring wide = Widen(text);
+        std::wstring wide = Utf16ForDisplay(text);
         DWORD written = 0;
         return WriteConsoleW(stream, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != FALSE;
     }
@@ -70,7 +70,7 @@ void Tell(const std::string& text, bool isError, const std::string& caption)
         if (written)
             return;
     }
-    MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(), MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
+    MessageBoxW(nullptr, Utf16ForDisplay(text).c_str(), Utf16ForDisplay(caption).c_str(), MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace native {
+namespace win32 {
 
 // How whoever started the program asked for its window to show (a
 // shortcut's "Run: Minimised", say); SW_SHOWNORMAL when it did not say.

@@ -1,19 +1,16 @@
 #include "platform/win32/native_instance.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32/native_handles.h"
+
 #include <sddl.h>
 
 #include <cstddef>
 #include <memory>
 
-namespace native {
+namespace win32 {
 
 namespace {
 
-constexpr ULONG_PTR kShowRequestData = 0x4C575352; // as the dialogs take it
 constexpr UINT kAnswerMilliseconds = 3000;
 
 // The user's SID as text, or else the user's name: two users of one session

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace native {
+namespace win32 {
 
 enum class LockState { Ours, HeldByAnother, Unavailable };
 

@@ -2,26 +2,21 @@
 
 // The Win32 window calls the toolkit backend needs, in plain C++ types, so
 // that the files that also see the layer's own HWND, BOOL, RECT and WM_
-// names never include <windows.h>. Native windows carry the layer's handle
+// names never include <windows.h>: the native_*.h headers are the only way
+// from those files to the system. Native windows carry the layer's handle
 // as their tag; events from them come back with that tag. Private to the
 // Win32 backend.
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-namespace native {
+namespace win32 {
 
 using Handle = std::uintptr_t; // a Win32 HWND
 using Tag = std::uint16_t;     // the layer's handle of the window
-
-// UTF-8 and UTF-16. Bytes that are no UTF-8 become U+FFFD.
-std::wstring Widen(std::string_view bytes);
-std::string Narrow(std::wstring_view text);
 
 // What the native windows report to the layer.
 struct Events {
@@ -72,8 +67,6 @@ struct DialogSpec {
 // window; `controls` gets the native controls in the template's order.
 // 0 on failure.
 Handle MakeDialog(const DialogSpec& layout, Handle owner, Tag tag, std::vector<Handle>& controls);
-// A plain top-level window, hidden.
-Handle MakeFrame(const std::wstring& caption, Tag tag);
 void TagControl(Handle control, Tag tag);
 // Destroys the window without a word to the layer.
 void Destroy(Handle window);
@@ -107,56 +100,7 @@ int SystemMetric(int index);
 void SetProgramIcon(Handle window);
 void SetProgramIconOnLabel(Handle label);
 
-// List boxes: inserts at `index`, never sorting.
-void ListInsert(Handle list, int index, const std::wstring& text);
-// Makes the list anew with `rows`, in one go, leaving nothing selected.
-void ListRebuild(Handle list, const std::vector<std::wstring>& rows);
-int ListTop(Handle list);
-void ListSetTop(Handle list, int index);
-void ListDelete(Handle list, int index);
-void ListReset(Handle list);
-int ListSelected(Handle list); // -1 for none
-void ListSelect(Handle list, int index); // -1 clears
-// Combo boxes: the same for their lists. Selecting shows the item in the
-// edit field.
-void ComboInsert(Handle combo, int index, const std::wstring& text);
-void ComboDelete(Handle combo, int index);
-void ComboReset(Handle combo);
-int ComboSelected(Handle combo);
-void ComboSelect(Handle combo, int index);
-bool EditModified(Handle edit);
-void SetEditModified(Handle edit, bool modified);
-bool Checked(Handle button);
-void SetChecked(Handle button, bool checked);
-
 // The window class of the program's dialogs.
 const wchar_t* DialogClassName();
-
-// The message loop: every message of a dialog goes through the dialog
-// manager first, for Tab, Enter, Esc and mnemonics.
-int RunLoop();
-void Quit(int exitCode);
-// Runs `task` from the loop after what waits there already, also while the
-// thread's queue is full; false when no window to post to can be made.
-bool Post(std::function<void()> task);
-// Shows `dialog` with its owner disabled, calls `shown`, and runs the loop until `ended`
-// says so after a message. False when the loop was told to quit meanwhile
-// (the quit is then left for the outer loop).
-bool RunModal(Handle dialog, const std::function<void()>& shown, const std::function<bool()>& ended);
-
-int MessageBox(Handle owner, const std::wstring& text, const std::wstring& caption, unsigned type);
-void Beep(unsigned type);
-
-struct OpenFileRequest {
-    Handle owner = 0;
-    std::vector<std::pair<std::wstring, std::wstring>> filters; // shown name, patterns
-    int filterIndex = 1;
-    std::wstring fileName;
-    std::wstring directory;
-    std::uint32_t flags = 0;
-    std::optional<std::wstring> title;
-};
-// The chosen full path, or none for Cancel; `filterIndex` is the filter in use.
-std::optional<std::wstring> OpenFile(const OpenFileRequest& request, int& filterIndex);
 
 }

@@ -3,9 +3,10 @@
 // only show decoded. The controls' rules are in platform/controls.cpp.
 
 #include "platform/toolkit.h"
+#include "platform/win32/native_controls.h"
 #include "platform/win32/toolkit_widgets.h"
 
-using namespace win32backend;
+using namespace win32;
 
 namespace {
 
@@ -31,11 +32,11 @@ void Catch(Widget* box)
     rows.reserve(static_cast<size_t>(box->listItems.Count()));
     for (std::string_view row : box->listItems.Views())
         rows.push_back(ShownEntry(row));
-    native::ListRebuild(box->window, rows);
+    win32::ListRebuild(box->window, rows);
     if (box->deferredSelection >= 0)
-        native::ListSelect(box->window, box->deferredSelection);
+        win32::ListSelect(box->window, box->deferredSelection);
     if (!box->deferredSelected)
-        native::ListSetTop(box->window, box->deferredTop);
+        win32::ListSetTop(box->window, box->deferredTop);
 }
 
 // Counts the inserts since the loop last turned; when it turns, the list
@@ -53,30 +54,6 @@ void CountInsert(HWND list, Widget* box)
     if (!posted)
         box->insertsSinceLoop = 0; // no loop to wait for: every insert goes in as it comes
 }
-
-// The native box changes its edit field as items come and go or the
-// selection is cleared; the program's item calls keep it as it was.
-class KeptEditField {
-public:
-    explicit KeptEditField(Widget* combo)
-        : m_combo(combo)
-        , m_shown(native::Text(combo->window))
-        , m_bytes(combo->text.Get(combo->window))
-    {
-    }
-    ~KeptEditField()
-    {
-        if (native::Text(m_combo->window) != m_shown)
-            m_combo->text.Set(m_combo->window, m_bytes);
-    }
-    KeptEditField(const KeptEditField&) = delete;
-    KeptEditField& operator=(const KeptEditField&) = delete;
-
-private:
-    Widget* m_combo;
-    std::wstring m_shown;
-    std::string m_bytes;
-};
 
 }
 
@@ -100,16 +77,6 @@ std::string_view ItemText(HWND list, int row)
     return {};
 }
 
-std::vector<std::string_view> ItemTexts(HWND list)
-{
-    if (Widget* box = List(list))
-        return box->listItems.Views();
-    std::vector<std::string_view> texts;
-    for (int row = 0, count = ItemCount(list); row < count; ++row)
-        texts.push_back(ItemText(list, row));
-    return texts;
-}
-
 const IndexedStrings* ListItems(HWND list)
 {
     Widget* box = List(list);
@@ -122,22 +89,19 @@ void InsertItem(HWND list, int row, std::string_view bytes)
         CountInsert(list, box);
         if (!box->deferred && box->insertsSinceLoop > kDirectInserts) {
             box->deferred = true;
-            box->deferredSelection = native::ListSelected(box->window);
+            box->deferredSelection = win32::ListSelected(box->window);
             box->deferredSelected = false;
-            box->deferredTop = native::ListTop(box->window);
+            box->deferredTop = win32::ListTop(box->window);
         }
         if (box->deferred) {
             if (box->deferredSelection >= row)
                 ++box->deferredSelection;
         } else {
-            native::ListInsert(box->window, row, ShownEntry(bytes));
+            win32::ListInsert(box->window, row, ShownEntry(bytes));
         }
         box->listItems.Insert(row, bytes);
     } else if (Widget* combo = Combo(list)) {
-        {
-            KeptEditField kept(combo);
-            native::ComboInsert(combo->window, row, native::Widen(bytes));
-        }
+        win32::ComboInsert(combo->window, row, win32::Utf16ForDisplay(bytes));
         combo->comboItems.insert(combo->comboItems.begin() + row, std::string(bytes));
     }
 }
@@ -146,13 +110,10 @@ void RemoveItem(HWND list, int row)
 {
     if (Widget* box = List(list)) {
         Catch(box);
-        native::ListDelete(box->window, row);
+        win32::ListDelete(box->window, row);
         box->listItems.Remove(row);
     } else if (Widget* combo = Combo(list)) {
-        {
-            KeptEditField kept(combo);
-            native::ComboDelete(combo->window, row);
-        }
+        win32::ComboDelete(combo->window, row);
         combo->comboItems.erase(combo->comboItems.begin() + row);
     }
 }
@@ -161,13 +122,10 @@ void RemoveAllItems(HWND list)
 {
     if (Widget* box = List(list)) {
         box->deferred = false;
-        native::ListReset(box->window);
+        win32::ListReset(box->window);
         box->listItems.Clear();
     } else if (Widget* combo = Combo(list)) {
-        {
-            KeptEditField kept(combo);
-            native::ComboReset(combo->window);
-        }
+        win32::ComboReset(combo->window);
         combo->comboItems.clear();
     }
 }
@@ -175,9 +133,9 @@ void RemoveAllItems(HWND list)
 int SelectedItem(HWND list)
 {
     if (Widget* box = List(list))
-        return box->deferred ? box->deferredSelection : native::ListSelected(box->window);
+        return box->deferred ? box->deferredSelection : win32::ListSelected(box->window);
     if (Widget* combo = Combo(list))
-        return native::ComboSelected(combo->window);
+        return win32::ComboSelected(combo->window);
     return -1;
 }
 
@@ -188,36 +146,35 @@ void SelectItem(HWND list, int row)
             box->deferredSelection = row;
             box->deferredSelected = true;
         } else {
-            native::ListSelect(box->window, row);
+            win32::ListSelect(box->window, row);
         }
     } else if (Widget* combo = Combo(list)) {
-        KeptEditField kept(combo);
-        native::ComboSelect(combo->window, row);
+        win32::ComboSelect(combo->window, row);
     }
 }
 
 bool IsModified(HWND edit)
 {
     Widget* field = ControlWidget(edit, ControlKind::Edit);
-    return field && native::EditModified(field->window);
+    return field && win32::EditModified(field->window);
 }
 
 void SetModified(HWND edit, bool modified)
 {
     if (Widget* field = ControlWidget(edit, ControlKind::Edit))
-        native::SetEditModified(field->window, modified);
+        win32::SetEditModified(field->window, modified);
 }
 
 bool IsChecked(HWND box)
 {
     Widget* check = ControlWidget(box, ControlKind::CheckBox);
-    return check && native::Checked(check->window);
+    return check && win32::Checked(check->window);
 }
 
 void SetChecked(HWND box, bool checked)
 {
     if (Widget* check = ControlWidget(box, ControlKind::CheckBox))
-        native::SetChecked(check->window, checked);
+        win32::SetChecked(check->window, checked);
 }
 
 }

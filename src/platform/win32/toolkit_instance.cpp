@@ -11,27 +11,29 @@
 
 struct RunningCopy::Channel {
     std::string name;
-    native::Handle lock = 0;
+    win32::Handle lock = 0;
     bool claimed = false;
     bool anotherRuns = false;
 };
 
 namespace runningcopy {
 
+// A caption is looked for as the dialog shows it, and the lock is named
+// after the title it shows, decoded alike.
 bool PeerHasWindow(RunningCopy::Channel&, const std::string& caption)
 {
-    return native::FindPeerDialog(native::Widen(caption)) != 0;
+    return win32::FindPeerDialog(win32::Utf16ForDisplay(caption)) != 0;
 }
 
 bool SendShowRequest(RunningCopy::Channel&, const std::string& caption, const std::string& request)
 {
-    native::Handle window = native::FindPeerDialog(native::Widen(caption));
-    return window && native::SendShowRequest(window, request);
+    win32::Handle window = win32::FindPeerDialog(win32::Utf16ForDisplay(caption));
+    return window && win32::SendShowRequest(window, request);
 }
 
 }
 
-bool win32backend::AnswerShowRequest(std::string_view bytes)
+bool win32::AnswerShowRequest(std::string_view bytes)
 {
     ShowRequestReader reader;
     return reader.Take(bytes) == ShowRequestReader::State::Ready && runningcopy::AnswerShowRequest(reader.Request());
@@ -46,7 +48,7 @@ RunningCopy::RunningCopy(const std::string& name)
 RunningCopy::~RunningCopy()
 {
     runningcopy::ForgetChannel(*m_channel);
-    native::ReleaseLock(m_channel->lock);
+    win32::ReleaseLock(m_channel->lock);
 }
 
 BOOL RunningCopy::Claim()
@@ -56,13 +58,13 @@ BOOL RunningCopy::Claim()
         return TRUE;
     if (channel.anotherRuns)
         return FALSE;
-    switch (native::TakeSessionLock(native::Widen(channel.name), channel.lock)) {
-    case native::LockState::HeldByAnother:
+    switch (win32::TakeSessionLock(win32::Utf16ForDisplay(channel.name), channel.lock)) {
+    case win32::LockState::HeldByAnother:
         channel.anotherRuns = true;
         runningcopy::NoteChannelToOthers(channel);
         return FALSE;
-    case native::LockState::Ours:
-    case native::LockState::Unavailable:
+    case win32::LockState::Ours:
+    case win32::LockState::Unavailable:
         // Without a lock this copy runs unguarded: it cannot tell whether
         // another one does.
         channel.claimed = true;

@@ -3,9 +3,10 @@
 #include "platform/interceptor.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
+#include "platform/win32/native_message_box.h"
 #include "platform/win32/toolkit_widgets.h"
 
-using namespace win32backend;
+using namespace win32;
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
@@ -15,7 +16,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
             return *answer;
     }
     // The layer's styles and answers are the system's.
-    return native::MessageBox(NativeOf(owner), native::Widen(text ? text : ""), native::Widen(title.view()),
+    return win32::MessageBox(NativeOf(owner), win32::Utf16ForDisplay(text ? text : ""), win32::Utf16ForDisplay(title.view()),
         type & (MB_TYPEMASK | MB_ICONMASK | MB_DEFMASK));
 }
 
@@ -23,5 +24,5 @@ void MessageBeep(UINT type)
 {
     if (Interceptor* interceptor = ActiveInterceptor(); interceptor && interceptor->HearBeep(type))
         return;
-    native::Beep(type);
+    win32::Beep(type);
 }

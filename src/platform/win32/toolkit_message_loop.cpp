@@ -3,10 +3,11 @@
 // EndDialog.
 
 #include "platform/toolkit.h"
+#include "platform/win32/native_message_loop.h"
 #include "platform/win32/toolkit_widgets.h"
 #include "platform/window.h"
 
-using namespace win32backend;
+using namespace win32;
 
 namespace {
 
@@ -19,12 +20,12 @@ namespace toolkit {
 int RunMessageLoop()
 {
     g_loopRunning = true;
-    int exitCode = native::RunLoop();
+    int exitCode = win32::RunLoop();
     g_loopRunning = false;
     return exitCode;
 }
 
-bool Post(std::function<void()> task) { return native::Post(std::move(task)); }
+bool Post(std::function<void()> task) { return win32::Post(std::move(task)); }
 
 int RunModal(HWND dialog)
 {
@@ -33,7 +34,7 @@ int RunModal(HWND dialog)
         return -1;
     frame->modalEnded = false;
     frame->modalResult = 0;
-    native::RunModal(
+    win32::RunModal(
         frame->window,
         [dialog] {
             // Asked for while the dialog was being made; given once it shows.
@@ -41,8 +42,8 @@ int RunModal(HWND dialog)
             if (shown && shown->pendingFocus) {
                 HWND focus = shown->pendingFocus;
                 shown->pendingFocus = 0;
-                if (native::Handle control = NativeOf(focus))
-                    native::FocusControl(shown->window, control);
+                if (win32::Handle control = NativeOf(focus))
+                    win32::FocusControl(shown->window, control);
             }
         },
         [dialog] {
@@ -51,6 +52,12 @@ int RunModal(HWND dialog)
         });
     Widget* ended = WidgetOf(dialog);
     return ended ? ended->modalResult : 0;
+}
+
+void EndMessageLoop(int exitCode)
+{
+    if (g_loopRunning)
+        win32::Quit(exitCode);
 }
 
 void EndModal(HWND dialog, int result)
@@ -62,16 +69,4 @@ void EndModal(HWND dialog, int result)
     frame->modalResult = result;
 }
 
-}
-
-void PostQuitMessage(int exitCode)
-{
-    // Like a posted WM_QUIT: the loop ends once what waits before it is done.
-    // With nowhere to post to, it ends at once rather than never.
-    bool posted = toolkit::Post([exitCode] {
-        if (g_loopRunning)
-            native::Quit(exitCode);
-    });
-    if (!posted && g_loopRunning)
-        native::Quit(exitCode);
 }

@@ -6,31 +6,31 @@
 
 #include "platform/dialog_template.h"
 #include "platform/indexed_strings.h"
+#include "platform/shown_text.h"
 #include "platform/types.h"
 #include "platform/win32/native_window.h"
+#include "platform/win32/utf16.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace win32backend {
+namespace win32 {
 
-// The bytes behind a window's text: reading the text back gives them as long
-// as the user has not changed what it shows, even when they are no UTF-8.
+// A window's text with the bytes behind it (platform/shown_text.h).
 class ByteText {
 public:
-    void Set(native::Handle window, const std::string& bytes);
-    std::string Get(native::Handle window) const;
+    void Set(win32::Handle window, const std::string& bytes);
+    std::string Get(win32::Handle window) const;
     // Notes that the window now shows `bytes` (an item the user picked).
     void Showing(const std::string& bytes);
 
 private:
-    std::wstring m_shown;
-    std::string m_bytes;
+    ShownBytes<std::wstring> m_text;
 };
 
 struct Widget {
-    native::Handle window = 0;
+    win32::Handle window = 0;
     ByteText text;
     IndexedStrings listItems;             // list boxes
     // List boxes: a long run of inserts with no turn of the loop between (a
@@ -49,11 +49,11 @@ struct Widget {
 };
 
 // Makes a widget for `handle` around `window` until ForgetWidget.
-Widget& BindWidget(HWND handle, native::Handle window);
+Widget& BindWidget(HWND handle, win32::Handle window);
 void ForgetWidget(HWND handle);
 // Null when `handle` has none.
 Widget* WidgetOf(HWND handle);
-native::Handle NativeOf(HWND handle);
+win32::Handle NativeOf(HWND handle);
 
 // The widget of a control of the given kind, or null.
 Widget* ControlWidget(HWND handle, ControlKind kind);

@@ -1,9 +1,10 @@
 // The toolkit's side of windows on Win32: the native window behind each
-// handle, dialogs made from their templates, and the window calls that are
-// the system's own (the focus, the screen).
+// handle with the bytes behind its text, the events the native windows
+// report, and the window calls that are the system's own (the focus, the
+// screen).
 
-#include "platform/resources.h"
 #include "platform/toolkit.h"
+#include "platform/win32/native_controls.h"
 #include "platform/win32/toolkit_widgets.h"
 #include "platform/window.h"
 #include "platform/window_table.h"
@@ -14,7 +15,7 @@
 using windowing::WindowKind;
 using windowing::WindowRecord;
 
-namespace win32backend {
+namespace win32 {
 
 namespace {
 
@@ -26,26 +27,24 @@ std::map<HWND, std::unique_ptr<Widget>>& Widgets()
 
 }
 
-void ByteText::Set(native::Handle window, const std::string& bytes)
-{
-    m_bytes = bytes;
-    m_shown = native::Widen(bytes);
-    native::SetText(window, m_shown);
+namespace {
+
+// What the user typed, as UTF-8.
+std::string Typed(const std::wstring& text) { return Utf8Of(text).value_or(std::string()); }
+
 }
 
-std::string ByteText::Get(native::Handle window) const
+void ByteText::Set(win32::Handle window, const std::string& bytes)
 {
-    std::wstring text = native::Text(window);
-    return text == m_shown ? m_bytes : native::Narrow(text);
+    Showing(bytes);
+    win32::SetText(window, m_text.ProgramText());
 }
 
-void ByteText::Showing(const std::string& bytes)
-{
-    m_bytes = bytes;
-    m_shown = native::Widen(bytes);
-}
+std::string ByteText::Get(win32::Handle window) const { return m_text.Bytes(win32::Text(window), Typed); }
 
-Widget& BindWidget(HWND handle, native::Handle window)
+void ByteText::Showing(const std::string& bytes) { m_text.Showing(bytes, win32::Utf16ForDisplay(bytes)); }
+
+Widget& BindWidget(HWND handle, win32::Handle window)
 {
     auto& widget = Widgets()[handle];
     widget = std::make_unique<Widget>();
@@ -61,7 +60,7 @@ Widget* WidgetOf(HWND handle)
     return it == Widgets().end() ? nullptr : it->second.get();
 }
 
-native::Handle NativeOf(HWND handle)
+win32::Handle NativeOf(HWND handle)
 {
     Widget* widget = WidgetOf(handle);
     return widget ? widget->window : 0;
@@ -74,15 +73,8 @@ Widget* ControlWidget(HWND handle, ControlKind kind)
 
 std::wstring ShownEntry(std::string_view bytes)
 {
-    constexpr size_t kShownBytes = 1024;
-    if (bytes.size() <= kShownBytes)
-        return native::Widen(bytes);
-    // Cut before a character rather than inside one, with an ellipsis to
-    // show that there is more.
-    size_t cut = kShownBytes;
-    for (int back = 0; back < 3 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80; ++back)
-        --cut;
-    return native::Widen(bytes.substr(0, cut)) + L'\u2026';
+    ShownStart shown = ShownStartOf(bytes);
+    return shown.cut ? win32::Utf16ForDisplay(shown.start) + L'\u2026' : win32::Utf16ForDisplay(shown.start);
 }
 
 namespace {
@@ -106,7 +98,7 @@ bool Passes(ControlKind kind, int code)
     }
 }
 
-void TakeNotification(native::Tag control, int code)
+void TakeNotification(win32::Tag control, int code)
 {
     WindowRecord* record = windowing::Find(control);
     Widget* widget = WidgetOf(control);
@@ -114,7 +106,7 @@ void TakeNotification(native::Tag control, int code)
         return;
     if (record->controlKind == ControlKind::ComboBox && code == CBN_SELCHANGE) {
         // The item the user picked goes into the edit field with its bytes.
-        int index = native::ComboSelected(widget->window);
+        int index = win32::ComboSelected(widget->window);
         if (index >= 0 && index < static_cast<int>(widget->comboItems.size()))
             widget->text.Showing(widget->comboItems[static_cast<size_t>(index)]);
     }
@@ -129,188 +121,61 @@ void InstallEvents()
     if (installed)
         return;
     installed = true;
-    native::Events events;
-    events.close = [](native::Tag window) { SendMessage(window, WM_CLOSE, 0, 0); };
-    events.command = [](native::Tag window, int command) { SendMessage(window, WM_COMMAND, static_cast<WPARAM>(command), 0); };
+    win32::Events events;
+    events.close = [](win32::Tag window) { SendMessage(window, WM_CLOSE, 0, 0); };
+    events.command = [](win32::Tag window, int command) { SendMessage(window, WM_COMMAND, static_cast<WPARAM>(command), 0); };
     events.notify = TakeNotification;
-    events.paint = [](native::Tag window) { SendMessage(window, WM_PAINT, 0, 0); };
-    events.queryEndSession = [](native::Tag window) { return SendMessage(window, WM_QUERYENDSESSION, 0, 0) != 0; };
-    events.endSession = [](native::Tag window, bool ending) { SendMessage(window, WM_ENDSESSION, ending ? TRUE : FALSE, 0); };
+    events.paint = [](win32::Tag window) { SendMessage(window, WM_PAINT, 0, 0); };
+    events.queryEndSession = [](win32::Tag window) { return SendMessage(window, WM_QUERYENDSESSION, 0, 0) != 0; };
+    events.endSession = [](win32::Tag window, bool ending) { SendMessage(window, WM_ENDSESSION, ending ? TRUE : FALSE, 0); };
     events.showRequest = AnswerShowRequest;
-    native::SetEvents(std::move(events));
+    win32::SetEvents(std::move(events));
 }
 
 }
 
-using namespace win32backend;
+using namespace win32;
 
 namespace {
 
-native::ControlClass ClassOf(ControlKind kind)
+bool RectOf(HWND handle, win32::Rect (*measure)(win32::Handle), RECT& rect)
 {
-    switch (kind) {
-    case ControlKind::PushButton:
-    case ControlKind::CheckBox:
-        return native::ControlClass::Button;
-    case ControlKind::Edit:
-        return native::ControlClass::Edit;
-    case ControlKind::ListBox:
-        return native::ControlClass::ListBox;
-    case ControlKind::ComboBox:
-        return native::ControlClass::ComboBox;
-    default:
-        return native::ControlClass::Static;
-    }
-}
-
-constexpr DWORD kExClientEdge = 0x00000200;
-constexpr DWORD kListDisableNoScroll = 0x00001000;
-constexpr DWORD kDialogShellFont = 0x00000008 | DS_SETFONT;
-
-native::ControlSpec ControlSpecOf(const DialogItem& item)
-{
-    native::ControlSpec control {};
-    control.id = item.id;
-    control.controlClass = ClassOf(item.kind);
-    control.text = item.kind == ControlKind::Icon || !item.text ? std::wstring() : native::Widen(item.text);
-    control.x = item.x;
-    control.y = item.y;
-    control.width = item.width;
-    control.height = item.height;
-    control.style = item.style | WS_CHILD;
-    control.exStyle = 0;
-    switch (item.kind) {
-    case ControlKind::ListBox:
-        // The list keeps its own order: the system's sort is not the program's.
-        control.style &= ~LBS_SORT;
-        // The scroll bar stays, as on the other desktops.
-        control.style |= kListDisableNoScroll;
-        break;
-    case ControlKind::ComboBox:
-        control.style &= ~CBS_SORT;
-        break;
-    default:
-        break;
-    }
-    // A plain border is drawn sunken, as the system draws its fields today.
-    if ((item.kind == ControlKind::Edit || item.kind == ControlKind::ListBox) && (control.style & WS_BORDER)) {
-        control.style &= ~WS_BORDER;
-        control.exStyle |= kExClientEdge;
-    }
-    return control;
-}
-
-std::vector<native::MenuEntry> MenuOf(int menuId)
-{
-    std::vector<native::MenuEntry> entries;
-    const MenuResource* menu = menuId ? FindMenu(menuId) : nullptr;
-    if (!menu)
-        return entries;
-    for (int i = 0; i < menu->itemCount; ++i) {
-        const MenuItem& popup = menu->items[i];
-        if (popup.commandId != 0)
-            continue;
-        native::MenuEntry entry { native::Widen(popup.text ? popup.text : ""), 0, {} };
-        for (int j = 1; j <= popup.popupItemCount && i + j < menu->itemCount; ++j) {
-            const MenuItem& item = menu->items[i + j];
-            entry.items.push_back({ native::Widen(item.text ? item.text : ""), item.commandId, {} });
-        }
-        entries.push_back(std::move(entry));
-        i += popup.popupItemCount;
-    }
-    return entries;
+    win32::Handle window = NativeOf(handle);
+    if (!window)
+        return false;
+    win32::Rect r = measure(window);
+    rect = { r.left, r.top, r.right, r.bottom };
+    return true;
 }
 
 }
 
 namespace toolkit {
 
-void MakeFrame(HWND handle, LPCSTR caption)
-{
-    InstallEvents();
-    std::string bytes = caption ? caption : "";
-    native::Handle frame = native::MakeFrame(native::Widen(bytes), handle);
-    if (!frame)
-        return;
-    BindWidget(handle, frame).text.Showing(bytes);
-    native::SetProgramIcon(frame);
-}
-
-HWND BuildDialog(const DialogTemplate& dialog, CWnd* object, HWND owner)
-{
-    InstallEvents();
-    WindowRecord record;
-    record.kind = WindowKind::TopLevel;
-    record.owner = owner;
-    record.object = object;
-    HWND handle = windowing::Register(record);
-    if (!handle)
-        return 0;
-
-    native::DialogSpec layout {};
-    layout.caption = native::Widen(dialog.caption ? dialog.caption : "");
-    layout.x = dialog.x;
-    layout.y = dialog.y;
-    layout.width = dialog.width;
-    layout.height = dialog.height;
-    // Shown when the layer says so, after WM_INITDIALOG.
-    layout.style = (dialog.style & ~WS_VISIBLE) | kDialogShellFont;
-    // The template's bitmap font is the system's dialog font of today.
-    layout.fontName = L"MS Shell Dlg";
-    layout.pointSize = dialog.pointSize > 0 ? dialog.pointSize : 8;
-    layout.menu = MenuOf(dialog.menuId);
-    for (int i = 0; i < dialog.itemCount; ++i)
-        layout.controls.push_back(ControlSpecOf(dialog.items[i]));
-
-    std::vector<native::Handle> controls;
-    native::Handle window = native::MakeDialog(layout, NativeOf(owner), handle, controls);
-    if (!window || static_cast<int>(controls.size()) != dialog.itemCount) {
-        if (window)
-            native::Destroy(window);
-        windowing::Unregister(handle);
-        return 0;
-    }
-    BindWidget(handle, window).text.Showing(dialog.caption ? dialog.caption : "");
-
-    for (int i = 0; i < dialog.itemCount; ++i) {
-        const DialogItem& item = dialog.items[i];
-        HWND controlHandle = windowing::RegisterControl(item, handle);
-        if (!controlHandle)
-            continue;
-        native::Handle nativeControl = controls[static_cast<size_t>(i)];
-        native::TagControl(nativeControl, controlHandle);
-        Widget& widget = BindWidget(controlHandle, nativeControl);
-        widget.text.Showing(item.kind == ControlKind::Icon || !item.text ? "" : item.text);
-        if (item.kind == ControlKind::Icon)
-            native::SetProgramIconOnLabel(nativeControl);
-    }
-    return handle;
-}
-
 void DiscardWidget(HWND handle)
 {
-    native::Handle window = NativeOf(handle);
+    win32::Handle window = NativeOf(handle);
     ForgetWidget(handle);
     if (window)
-        native::Destroy(window);
+        win32::Destroy(window);
 }
 
 bool IsVisible(HWND handle)
 {
-    native::Handle window = NativeOf(handle);
-    return window && native::IsVisible(window);
+    win32::Handle window = NativeOf(handle);
+    return window && win32::IsVisible(window);
 }
 
 bool IsMinimised(HWND handle)
 {
-    native::Handle window = NativeOf(handle);
-    return window && native::IsMinimised(window);
+    win32::Handle window = NativeOf(handle);
+    return window && win32::IsMinimised(window);
 }
 
 bool IsEnabled(HWND handle)
 {
-    native::Handle window = NativeOf(handle);
-    return window && native::IsEnabled(window);
+    win32::Handle window = NativeOf(handle);
+    return window && win32::IsEnabled(window);
 }
 
 std::string Text(HWND handle)
@@ -335,30 +200,14 @@ void SetText(HWND handle, const std::string& bytes)
     widget->text.Set(widget->window, bytes);
 }
 
-bool GetWindowRect(HWND handle, RECT& rect)
-{
-    native::Handle window = NativeOf(handle);
-    if (!window)
-        return false;
-    native::Rect r = native::WindowRect(window);
-    rect = { r.left, r.top, r.right, r.bottom };
-    return true;
-}
+bool GetWindowRect(HWND handle, RECT& rect) { return RectOf(handle, win32::WindowRect, rect); }
 
-bool GetClientRect(HWND handle, RECT& rect)
-{
-    native::Handle window = NativeOf(handle);
-    if (!window)
-        return false;
-    native::Rect r = native::ClientRect(window);
-    rect = { r.left, r.top, r.right, r.bottom };
-    return true;
-}
+bool GetClientRect(HWND handle, RECT& rect) { return RectOf(handle, win32::ClientRect, rect); }
 
 void Move(HWND handle, int x, int y)
 {
-    if (native::Handle window = NativeOf(handle))
-        native::Move(window, x, y);
+    if (win32::Handle window = NativeOf(handle))
+        win32::Move(window, x, y);
 }
 
 BOOL Show(HWND handle, int showCommand)
@@ -366,38 +215,38 @@ BOOL Show(HWND handle, int showCommand)
     Widget* widget = WidgetOf(handle);
     if (!widget)
         return FALSE;
-    BOOL wasVisible = native::IsVisible(widget->window) ? TRUE : FALSE;
-    native::Show(widget->window, showCommand);
-    if (native::IsVisible(widget->window) && widget->pendingFocus) {
+    BOOL wasVisible = win32::IsVisible(widget->window) ? TRUE : FALSE;
+    win32::Show(widget->window, showCommand);
+    if (win32::IsVisible(widget->window) && widget->pendingFocus) {
         HWND focus = widget->pendingFocus;
         widget->pendingFocus = 0;
-        if (native::Handle control = NativeOf(focus))
-            native::FocusControl(widget->window, control);
+        if (win32::Handle control = NativeOf(focus))
+            win32::FocusControl(widget->window, control);
     }
     return wasVisible;
 }
 
 void Hide(HWND handle)
 {
-    if (native::Handle window = NativeOf(handle))
-        native::Show(window, SW_HIDE);
+    if (win32::Handle window = NativeOf(handle))
+        win32::Show(window, SW_HIDE);
 }
 
 void Focus(HWND handle)
 {
     WindowRecord* record = windowing::Find(handle);
-    native::Handle window = NativeOf(handle);
+    win32::Handle window = NativeOf(handle);
     if (!record || !window)
         return;
     if (record->kind == WindowKind::TopLevel) {
-        native::BringForward(window);
+        win32::BringForward(window);
         return;
     }
     Widget* dialog = WidgetOf(record->parent);
     if (!dialog)
         return;
-    if (native::IsVisible(dialog->window))
-        native::FocusControl(dialog->window, window);
+    if (win32::IsVisible(dialog->window))
+        win32::FocusControl(dialog->window, window);
     else
         dialog->pendingFocus = handle;
 }
@@ -405,10 +254,10 @@ void Focus(HWND handle)
 bool SetWindowIcon(HWND handle, HICON)
 {
     // The program has one icon, the exe's own.
-    native::Handle window = NativeOf(handle);
+    win32::Handle window = NativeOf(handle);
     if (!window)
         return false;
-    native::SetProgramIcon(window);
+    win32::SetProgramIcon(window);
     return true;
 }
 
@@ -430,12 +279,12 @@ void Take3dLookOff() { }
 
 }
 
-HWND GetFocus() { return native::TagOf(native::Focused()); }
+HWND GetFocus() { return win32::TagOf(win32::Focused()); }
 
-HWND GetActiveWindow() { return native::TagOf(native::Active()); }
+HWND GetActiveWindow() { return win32::TagOf(win32::Active()); }
 
 int GetSystemMetrics(int index)
 {
     // The layer's indices are the system's.
-    return native::SystemMetric(index);
+    return win32::SystemMetric(index);
 }

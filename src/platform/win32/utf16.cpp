@@ -19,6 +19,19 @@ std::optional<std::wstring> Utf16Of(std::string_view utf8)
     return wide;
 }
 
+std::wstring Utf16ForDisplay(std::string_view bytes)
+{
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFF)
+        return {};
+    int size = static_cast<int>(bytes.size());
+    int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::wstring text(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, text.data(), length);
+    return text;
+}
+
 std::optional<std::string> Utf8Of(std::wstring_view utf16)
 {
     if (utf16.empty())

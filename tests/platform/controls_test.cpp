@@ -1,25 +1,24 @@
 // Message tables, command routing, dialogs, data exchange and the controls,
-// on a small dialog of the tests' own.
+// on a small dialog of the tests' own, written against the layer alone:
+// built into the test program of every toolkit, which shows the layer's
+// controls through support/toolkit_view.h.
 
 #include "platform/app.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
-#include "support/fixtures.h"
-#include "support/widgets.h"
+#include "platform/resources.h"
+#include "platform/shown_text.h"
+#include "platform/toolkit.h"
+#include "support/toolkit_view.h"
 #include "window/resource_script.h"
 
-#include <QApplication>
-#include <QLineEdit>
-#include <QListView>
-#include <QAbstractButton>
-#include <QMessageBox>
-#include <QTest>
-#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 using ::testing::ElementsAre;
 
@@ -31,17 +30,19 @@ constexpr int IDC_COMBO = 11;
 constexpr int IDC_LIST = 12;
 constexpr int IDC_CHECK = 13;
 constexpr int IDC_PLAIN_LIST = 14;
+constexpr int IDC_DEFAULT = 15;
 constexpr int ID_HANDLED_BY_APP = 0x8001;
 constexpr int ID_UNHANDLED = 0x8002;
 constexpr int ID_SYSTEM_RANGE = 0xF001;
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 const DialogItem kItems[] = {
-    { IDC_EDIT, ControlKind::Edit, "", 5, 5, 100, 12, kChild | ES_AUTOHSCROLL },
+    { IDC_EDIT, ControlKind::Edit, "", 5, 5, 100, 12, kChild | ES_AUTOHSCROLL | WS_BORDER },
     { IDC_COMBO, ControlKind::ComboBox, "", 5, 20, 100, 60, kChild | CBS_DROPDOWN | CBS_SORT },
-    { IDC_LIST, ControlKind::ListBox, "", 5, 40, 100, 60, kChild | LBS_SORT | LBS_NOTIFY },
+    { IDC_LIST, ControlKind::ListBox, "", 5, 40, 100, 60, kChild | LBS_SORT | LBS_NOTIFY | WS_BORDER | WS_VSCROLL },
     { IDC_CHECK, ControlKind::CheckBox, "&Check", 5, 105, 50, 10, kChild | BS_AUTOCHECKBOX },
     { IDC_PLAIN_LIST, ControlKind::ListBox, "", 110, 40, 60, 60, kChild | LBS_NOTIFY },
+    { IDC_DEFAULT, ControlKind::PushButton, "Default", 120, 105, 50, 14, kChild | BS_DEFPUSHBUTTON },
 };
 const DialogTemplate kDialog = { IDD_TEST, "Test dialog", 0, 0, 200, 130, WS_POPUP | WS_CAPTION | WS_SYSMENU, "MS Sans Serif", 8, 0,
     kItems, static_cast<int>(std::size(kItems)) };
@@ -73,7 +74,8 @@ public:
     CString file;
     BOOL checked = FALSE;
     int selectionChanges = 0;
-    int doubleClicks = 0;
+    // Every notification but the list's selection changes, as it came.
+    std::vector<std::string> heard;
 
     TestDialog() { Create(IDD_TEST, nullptr); }
 
@@ -90,7 +92,11 @@ protected:
     }
     void OnOverridden() { calls.push_back("derived"); }
     void OnSelchange() { ++selectionChanges; }
-    void OnDblclk() { ++doubleClicks; }
+    void OnDblclk() { heard.push_back("double-click"); }
+    void OnCheck() { heard.push_back("check"); }
+    void OnDefault() { heard.push_back("default"); }
+    void OnComboPick() { heard.push_back("combo pick"); }
+    void OnComboEdit() { heard.push_back("combo edit"); }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -98,6 +104,10 @@ BEGIN_MESSAGE_MAP(TestDialog, BaseDialog)
     ON_COMMAND(0x7002, OnOverridden)
     ON_LBN_SELCHANGE(IDC_LIST, OnSelchange)
     ON_LBN_DBLCLK(IDC_LIST, OnDblclk)
+    ON_BN_CLICKED(IDC_CHECK, OnCheck)
+    ON_BN_CLICKED(IDC_DEFAULT, OnDefault)
+    ON_NOTIFY_CODE(CBN_SELCHANGE, IDC_COMBO, OnComboPick)
+    ON_NOTIFY_CODE(CBN_EDITCHANGE, IDC_COMBO, OnComboEdit)
 END_MESSAGE_MAP()
 
 class TestApp : public CWinApp {
@@ -126,41 +136,31 @@ BEGIN_MESSAGE_MAP(ClosingDialog, TestDialog)
     ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
+std::vector<std::string> Items(CListBox& list)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CString item;
+        list.GetText(i, item);
+        items.push_back(item.str());
+    }
+    return items;
+}
+
 class Windowing : public ::testing::Test {
 protected:
     void SetUp() override
     {
         UseResources(kScript);
         dialog = new TestDialog;
+        ASSERT_TRUE(dialog->m_hWnd);
         dialog->ShowWindow(SW_SHOW);
-        QApplication::setActiveWindow(Widget(dialog->m_hWnd)->window());
     }
     void TearDown() override
     {
         delete dialog;
-        ProcessEvents();
+        TurnTheLoop();
         UseResources(ProgramResources());
-    }
-    static QWidget* Widget(HWND handle) { return WidgetOf(handle); }
-    QListView* ListWidget() { return WidgetOf<QListView>(dialog->list.m_hWnd); }
-    std::vector<std::string> Items(CListBox& list)
-    {
-        std::vector<std::string> items;
-        for (int i = 0; i < list.GetCount(); ++i) {
-            CString item;
-            list.GetText(i, item);
-            items.push_back(item.str());
-        }
-        return items;
-    }
-    void ClickRow(int row)
-    {
-        // The list shows the program's adds once control is back in the
-        // event loop, as it is before any user can click.
-        ProcessEvents();
-        auto* list = ListWidget();
-        QRect rect = list->visualRect(list->model()->index(row, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
     TestDialog* dialog = nullptr;
@@ -202,15 +202,49 @@ TEST_F(Windowing, PostedMessagesArriveFromTheLoop)
 {
     ASSERT_TRUE(PostMessage(dialog->m_hWnd, WM_COMMAND, 0x7001, 0));
     EXPECT_TRUE(dialog->calls.empty());
-    ProcessEvents();
+    TurnTheLoop();
     EXPECT_THAT(dialog->calls, ElementsAre("base"));
+}
+
+TEST_F(Windowing, AModalDialogEndsWithEndDialogsResult)
+{
+    class Modal : public CDialog {
+    public:
+        Modal()
+            : CDialog(IDD_TEST)
+        {
+        }
+        BOOL OnInitDialog() override
+        {
+            CDialog::OnInitDialog();
+            toolkit::Post([this] { EndDialog(42); });
+            return TRUE;
+        }
+    } modal;
+    EXPECT_EQ(modal.DoModal(), 42);
+    EXPECT_FALSE(modal.GetSafeHwnd());
+}
+
+TEST_F(Windowing, TextsComeBackAsTheBytesThatWentIn)
+{
+    const std::string texts[] = { "plain", "caf\xC3\xA9 \xE2\x82\xAC", "\xFF\xFE not UTF-8", "" };
+    for (const std::string& bytes : texts) {
+        SCOPED_TRACE(bytes);
+        dialog->edit.SetWindowText(bytes.c_str());
+        EXPECT_EQ(dialog->edit.GetWindowText().str(), bytes);
+        EXPECT_FALSE(dialog->edit.GetModify()) << "the program's own text";
+        dialog->combo.SetWindowText(bytes.c_str());
+        EXPECT_EQ(dialog->combo.GetWindowText().str(), bytes);
+    }
+    for (const char* caption : { "Captioned", "caf\xC3\xA9 \xE2\x82\xAC", "" }) {
+        dialog->SetWindowText(caption);
+        EXPECT_EQ(dialog->GetWindowText().str(), caption);
+    }
 }
 
 TEST_F(Windowing, TextExchangeRewritesOnlyWhatDiffers)
 {
-    auto* edit = static_cast<QLineEdit*>(Widget(dialog->edit.m_hWnd));
-    edit->setFocus();
-    QTest::keyClicks(edit, "typed");
+    TypeInto(dialog->edit.m_hWnd, "typed");
     ASSERT_TRUE(dialog->edit.GetModify());
 
     dialog->UpdateData(TRUE);
@@ -218,18 +252,20 @@ TEST_F(Windowing, TextExchangeRewritesOnlyWhatDiffers)
     dialog->UpdateData(FALSE); // same short text: left alone, flag kept
     EXPECT_TRUE(dialog->edit.GetModify());
 
-    std::string longText(64, 'x');
-    QTest::keyClicks(edit, QString::fromStdString(std::string(59, 'x')));
-    edit->setText(QString::fromStdString(longText));
-    edit->setModified(true);
-    dialog->text = longText.c_str();
+    dialog->text = "";
+    dialog->UpdateData(FALSE);
+    const std::string longText(64, 'x');
+    TypeInto(dialog->edit.m_hWnd, longText);
+    ASSERT_TRUE(dialog->edit.GetModify());
+    dialog->UpdateData(TRUE);
+    ASSERT_EQ(dialog->text, longText.c_str());
     dialog->UpdateData(FALSE); // 64 characters or more: always rewritten
     EXPECT_FALSE(dialog->edit.GetModify());
 
+    TypeInto(dialog->edit.m_hWnd, "y");
     dialog->text = "other";
-    edit->setModified(true);
     dialog->UpdateData(FALSE);
-    EXPECT_EQ(edit->text(), "other");
+    EXPECT_EQ(dialog->edit.GetWindowText(), "other");
     EXPECT_FALSE(dialog->edit.GetModify());
 }
 
@@ -256,9 +292,29 @@ TEST_F(Windowing, CheckExchange)
 {
     dialog->checked = 1;
     dialog->UpdateData(FALSE);
-    QTest::mouseClick(static_cast<QAbstractButton*>(Widget(dialog->GetDlgItemHandle(IDC_CHECK))), Qt::LeftButton);
+    Click(dialog->GetDlgItemHandle(IDC_CHECK));
     dialog->UpdateData(TRUE);
     EXPECT_EQ(dialog->checked, 0);
+    EXPECT_THAT(dialog->heard, ElementsAre("check"));
+}
+
+TEST_F(Windowing, OnlyTheUsersChangesAreHeard)
+{
+    dialog->list.AddString("https://a.example/");
+    dialog->list.SetCurSel(0);
+    dialog->list.DeleteString(0);
+    dialog->edit.SetWindowText("x");
+    dialog->edit.SetModify(TRUE);
+    dialog->combo.AddString("a.htm");
+    dialog->combo.SetCurSel(0);
+    dialog->combo.SelectString(-1, "a");
+    dialog->combo.SetWindowText("typed");
+    dialog->combo.DeleteString(0);
+    dialog->checked = TRUE;
+    dialog->UpdateData(FALSE);
+    TurnTheLoop();
+    EXPECT_EQ(dialog->selectionChanges, 0);
+    EXPECT_THAT(dialog->heard, ::testing::IsEmpty());
 }
 
 TEST_F(Windowing, SortedListsInsertCaseBlindAndInsertAtAnIndexDoesNotSort)
@@ -276,14 +332,33 @@ TEST_F(Windowing, SortedListsInsertCaseBlindAndInsertAtAnIndexDoesNotSort)
     EXPECT_EQ(dialog->plainList.AddString("a"), 1);
 }
 
-TEST_F(Windowing, ListEntriesKeepTheirExactBytes)
+// The program's own order, not the toolkit's (whose sort may put
+// punctuation before digits and mix equals), and the program's bytes,
+// which the list shows decoded.
+TEST_F(Windowing, TheListKeepsTheProgramsOrderAndBytesAndShowsThemDecoded)
 {
-    const char bytes[] = "http://x.example/\xff\xfe\xc3(";
-    dialog->list.AddString(bytes);
-    CString back;
-    dialog->list.GetText(0, back);
-    EXPECT_EQ(back, bytes);
-    EXPECT_EQ(dialog->list.GetTextLen(0), static_cast<int>(sizeof(bytes) - 1));
+    CListBox& list = dialog->list;
+    const char* const entries[] = { "b", "1", "_x", "B", "caf\xC3\xA9", "\xFF\xFE raw", "A", "http://x.example/\xff\xfe\xc3(" };
+    for (const char* entry : entries)
+        list.AddString(entry);
+    const std::vector<std::string> order = { "1", "_x", "A", "b", "B", "caf\xC3\xA9", "http://x.example/\xff\xfe\xc3(", "\xFF\xFE raw" };
+    EXPECT_EQ(Items(list), order);
+    EXPECT_EQ(list.GetTextLen(6), 21);
+    EXPECT_EQ(std::string(list.GetTextView(6)), order[6]);
+    TurnTheLoop();
+    EXPECT_THAT(ShownRows(list.m_hWnd), ElementsAre("1", "_x", "A", "b", "B", "caf\xC3\xA9", "http://x.example/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD(",
+        "\xEF\xBF\xBD\xEF\xBF\xBD raw"));
+
+    EXPECT_EQ(list.InsertString(0, "zz"), 0);
+    list.SetCurSel(2);
+    EXPECT_EQ(list.DeleteString(2), 8);
+    EXPECT_EQ(list.GetCurSel(), LB_ERR);
+    TurnTheLoop();
+    std::vector<std::string> shown = ShownRows(list.m_hWnd);
+    ASSERT_EQ(shown.size(), 8u);
+    EXPECT_EQ(shown[0], "zz");
+    EXPECT_EQ(shown[2], "A");
+    EXPECT_EQ(ShownSelection(list.m_hWnd), -1);
 }
 
 TEST_F(Windowing, SelectionRules)
@@ -299,6 +374,8 @@ TEST_F(Windowing, SelectionRules)
     list.SetCurSel(0);
     list.DeleteString(1);               // deleting another keeps the selection
     EXPECT_EQ(list.GetCurSel(), 0);
+    TurnTheLoop();
+    EXPECT_EQ(ShownSelection(list.m_hWnd), 0);
     EXPECT_EQ(list.SetCurSel(1), LB_ERR); // past the end: nothing selected
     EXPECT_EQ(list.GetCurSel(), LB_ERR);
     list.ResetContent();
@@ -306,130 +383,67 @@ TEST_F(Windowing, SelectionRules)
     EXPECT_EQ(dialog->selectionChanges, 0) << "the program's own changes raised a notification";
 }
 
-TEST_F(Windowing, OnlyTheUsersSelectionChangesAreReported)
-{
-    CListBox& list = dialog->list;
-    for (const char* item : { "a", "b", "c" })
-        list.AddString(item);
-    ClickRow(1);
-    EXPECT_EQ(dialog->selectionChanges, 1);
-    EXPECT_EQ(list.GetCurSel(), 1);
-    ClickRow(1); // no change, no notification
-    EXPECT_EQ(dialog->selectionChanges, 1);
-    QTest::keyClick(ListWidget(), Qt::Key_Down);
-    EXPECT_EQ(dialog->selectionChanges, 2);
-    EXPECT_EQ(list.GetCurSel(), 2);
-
-    auto* widget = ListWidget();
-    QRect rect = widget->visualRect(widget->model()->index(0, 0));
-    // A double-click is a click followed by the double-click event.
-    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, rect.center());
-    QTest::mouseDClick(widget->viewport(), Qt::LeftButton, {}, rect.center());
-    EXPECT_EQ(dialog->doubleClicks, 1);
-    EXPECT_EQ(dialog->selectionChanges, 3);
-    EXPECT_EQ(list.GetCurSel(), 0);
-}
-
-// What the list's view shows, row by row, and the row it has selected.
-struct ViewState {
-    std::vector<std::string> rows;
-    int selected = -1;
-    int current = -1;
-};
-
-ViewState Shown(QListView* widget)
-{
-    ViewState state;
-    QAbstractItemModel* model = widget->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        state.rows.push_back(model->data(model->index(row, 0), Qt::DisplayRole).toString().toStdString());
-    QModelIndexList selected = widget->selectionModel()->selectedIndexes();
-    state.selected = selected.isEmpty() ? -1 : selected.first().row();
-    state.current = widget->currentIndex().row();
-    return state;
-}
-
 // A copy adds its entries one by one before control returns to the event
-// loop: each add must be right at once for the program, and the view must
-// end up showing the same list with the selection still on its entry.
-TEST_F(Windowing, ManyAddsInARowAreRightAtOnceAndTheViewCatchesUp)
+// loop, thousands of them, all over the list: each add must be right at once
+// for the program, and once the loop turns the list must show them all with
+// the selection still on its entry.
+TEST_F(Windowing, ManyAddsInARowAreRightAtOnceAndShownWholeOnceTheLoopTurns)
 {
     CListBox& list = dialog->list;
-    list.AddString("m");
-    list.SetCurSel(0);
-    ProcessEvents();
-
-    std::vector<std::string> words;
-    for (int i = 0; i < 400; ++i)
-        words.push_back(std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i));
-    std::shuffle(words.begin(), words.end(), std::mt19937(5));
-    for (const std::string& word : words) {
-        int at = list.AddString(word.c_str());
-        CString added;
-        list.GetText(at, added);
-        ASSERT_EQ(added.str(), word);
+    TurnTheLoop();
+    auto entry = [](int i) { return "https://example.org/" + std::to_string(100000 + i); };
+    std::vector<int> evens, odds;
+    for (int i = 0; i < 4000; ++i)
+        (i % 2 ? odds : evens).push_back(i);
+    std::mt19937 random(5);
+    std::shuffle(evens.begin(), evens.end(), random);
+    std::shuffle(odds.begin(), odds.end(), random);
+    // Every other entry first, the rest between them after: each batch
+    // inserts all over the list.
+    for (const std::vector<int>* batch : { &evens, &odds }) {
+        for (int i : *batch) {
+            int at = list.AddString(entry(i));
+            ASSERT_EQ(std::string(list.GetTextView(at)), entry(i));
+        }
+        if (batch == &evens)
+            list.SetCurSel(1000); // entry 2000
+        else
+            EXPECT_EQ(list.GetCurSel(), 2000) << "during the batch";
+        TurnTheLoop();
     }
-    std::vector<std::string> expected = Items(list);
-    ASSERT_EQ(expected.size(), words.size() + 1);
-    ASSERT_TRUE(std::is_sorted(expected.begin(), expected.end(),
-        [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; }));
-    int m = static_cast<int>(std::find(expected.begin(), expected.end(), "m") - expected.begin());
-    EXPECT_EQ(list.GetCurSel(), m);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 4000; ++i)
+        expected.push_back(entry(i));
+    EXPECT_EQ(Items(list), expected);
+    EXPECT_EQ(ShownRows(list.m_hWnd), expected);
+    EXPECT_EQ(list.GetCurSel(), 2000);
+    EXPECT_EQ(ShownSelection(list.m_hWnd), 2000);
 
-    ProcessEvents();
-    ViewState view = Shown(ListWidget());
-    EXPECT_EQ(view.rows, expected);
-    EXPECT_EQ(view.selected, m);
-    EXPECT_EQ(view.current, m);
+    // Within a batch the selection moves and entries go, as outside one.
+    for (int i = 0; i < 1000; ++i)
+        list.AddString("https://a.example/" + std::to_string(1000 + i));
+    list.SetCurSel(10);
+    EXPECT_EQ(list.GetCurSel(), 10);
+    list.DeleteString(0);
+    EXPECT_EQ(list.GetCurSel(), 9);
+    TurnTheLoop();
+    EXPECT_EQ(list.GetCount(), 4999);
+    std::vector<std::string> shown = ShownRows(list.m_hWnd);
+    ASSERT_EQ(shown.size(), 4999u);
+    EXPECT_EQ(shown[9], "https://a.example/1010");
+    EXPECT_EQ(ShownSelection(list.m_hWnd), 9);
     EXPECT_EQ(dialog->selectionChanges, 0) << "the program's own changes raised a notification";
-}
-
-// Deletes, inserts at an index and selections between adds, and a paint or
-// a key press that comes before the event loop has run.
-TEST_F(Windowing, TheViewFollowsAddsMixedWithOtherChanges)
-{
-    CListBox& list = dialog->list;
-    auto* widget = ListWidget();
-    ProcessEvents(); // the dialog is on screen
-    for (const char* item : { "d", "b", "f" })
-        list.AddString(item);
-    EXPECT_EQ(list.SetCurSel(1), 1); // "d"
-    list.AddString("a");
-    EXPECT_EQ(list.GetCurSel(), 2);
-    EXPECT_EQ(list.DeleteString(2), 3); // the selected "d"
-    EXPECT_EQ(list.GetCurSel(), LB_ERR);
-    list.AddString("c");
-    EXPECT_EQ(list.InsertString(0, "zz"), 0);
-    list.AddString("e");
-    EXPECT_THAT(Items(list), ElementsAre("zz", "a", "b", "c", "e", "f"));
-
-    widget->viewport()->repaint();
-    EXPECT_EQ(Shown(widget).rows, Items(list));
-
-    list.SetCurSel(5);
-    list.AddString("g");
-    QTest::keyClick(widget, Qt::Key_Down);
-    EXPECT_EQ(list.GetCurSel(), 6);
-    EXPECT_EQ(dialog->selectionChanges, 1); // the user's key, and only it
-
-    list.AddString("b2");
-    list.ResetContent();
-    list.AddString("x");
-    ProcessEvents();
-    ViewState view = Shown(widget);
-    EXPECT_THAT(view.rows, ElementsAre("x"));
-    EXPECT_EQ(view.selected, -1);
 }
 
 struct LongEntryCase {
     const char* name;
     std::string entry;
-    std::string shown; // UTF-8, without the ellipsis
+    std::string shown; // without the ellipsis
 };
 
 std::vector<LongEntryCase> LongEntryCases()
 {
-    const size_t limit = LongestShownListEntry();
+    const size_t limit = kShownEntryBytes;
     const std::string euro = "\xe2\x82\xac";
     const std::string smile = "\xf0\x9f\x99\x82";
     std::string longAscii = "https://long.example/" + std::string(100000, 'x');
@@ -449,26 +463,23 @@ std::vector<LongEntryCase> LongEntryCases()
 TEST_F(Windowing, LongEntriesShowTheirStartAndKeepAllTheirBytes)
 {
     CListBox& list = dialog->list;
-    std::vector<LongEntryCase> cases = LongEntryCases();
-    for (const LongEntryCase& c : cases) {
+    const std::string ellipsis = "\xe2\x80\xa6";
+    for (const LongEntryCase& c : LongEntryCases()) {
         list.ResetContent();
         list.AddString(c.entry.c_str());
-        ProcessEvents();
+        TurnTheLoop();
         CString back;
         list.GetText(0, back);
         EXPECT_EQ(back.str(), c.entry) << c.name;
-        QModelIndex row = ListWidget()->model()->index(0, 0);
-        QString expected = QString::fromUtf8(c.shown) + QChar(0x2026);
-        EXPECT_EQ(row.data(Qt::DisplayRole).toString(), expected) << c.name;
-        EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), expected) << c.name;
+        EXPECT_THAT(ShownRows(list.m_hWnd), ElementsAre(c.shown + ellipsis)) << c.name;
     }
 
     // Up to the limit an entry is shown whole, without an ellipsis.
-    std::string fits(LongestShownListEntry(), 'y');
+    std::string fits(kShownEntryBytes, 'y');
     list.ResetContent();
     list.AddString(fits.c_str());
-    ProcessEvents();
-    EXPECT_EQ(ListWidget()->model()->index(0, 0).data(Qt::DisplayRole).toString(), QString::fromStdString(fits));
+    TurnTheLoop();
+    EXPECT_THAT(ShownRows(list.m_hWnd), ElementsAre(fits));
 }
 
 TEST_F(Windowing, ComboOperations)
@@ -530,21 +541,37 @@ TEST_F(Windowing, SelectStringSearchesOnAfterTheStartAndWrapsRound)
 TEST_F(Windowing, TheProgramsItemChangesLeaveTheComboFieldAlone)
 {
     CComboBox& combo = dialog->combo;
-    combo.SetWindowText("typed");
+    combo.SetWindowText("typed \xFF");
     EXPECT_EQ(combo.AddString("b.htm"), 0); // into an empty box, which selects nothing
-    EXPECT_EQ(combo.InsertString(-1, "a.htm"), 1); // appends, never sorting
-    EXPECT_EQ(combo.InsertString(3, "c.htm"), CB_ERR);
+    EXPECT_EQ(combo.AddString("B.htm"), 1); // after its equal
+    EXPECT_EQ(combo.InsertString(-1, "a.htm"), 2); // appends, never sorting
+    EXPECT_EQ(combo.InsertString(4, "c.htm"), CB_ERR);
     EXPECT_EQ(combo.GetCurSel(), CB_ERR);
-    EXPECT_EQ(combo.GetWindowText(), "typed");
-    combo.SetCurSel(1);
+    EXPECT_EQ(combo.GetWindowText().str(), "typed \xFF");
+    combo.SetCurSel(2);
     EXPECT_EQ(combo.InsertString(0, "z.htm"), 0);
-    EXPECT_EQ(combo.GetCurSel(), 2); // the selection moves with its item
-    EXPECT_EQ(combo.DeleteString(2), 2);
+    EXPECT_EQ(combo.GetCurSel(), 3); // the selection moves with its item
+    EXPECT_EQ(combo.GetWindowText(), "a.htm");
+    EXPECT_EQ(combo.DeleteString(3), 3);
     EXPECT_EQ(combo.GetCurSel(), CB_ERR);
     EXPECT_EQ(combo.GetWindowText(), "a.htm"); // the deleted item's text, not a neighbour's
+    combo.SetWindowText("typed \xFF");
+    EXPECT_EQ(combo.DeleteString(0), 2);
+    EXPECT_EQ(combo.GetWindowText().str(), "typed \xFF");
     combo.ResetContent();
     EXPECT_EQ(combo.GetCount(), 0);
     EXPECT_EQ(combo.GetWindowText(), "");
+}
+
+TEST_F(Windowing, AnItemTheUserPicksFillsTheFieldWithItsBytes)
+{
+    dialog->combo.AddString("C:\\caf\xE9.htm"); // a Latin-1 name, no UTF-8
+    dialog->combo.AddString("C:\\b.htm");
+    PickComboItem(dialog->combo.m_hWnd, 1);
+    EXPECT_EQ(dialog->combo.GetWindowText().str(), "C:\\caf\xE9.htm");
+    EXPECT_EQ(dialog->combo.GetCurSel(), 1);
+    dialog->UpdateData(TRUE);
+    EXPECT_EQ(dialog->file.str(), "C:\\caf\xE9.htm");
 }
 
 TEST_F(Windowing, ListInsertsAtAnIndexUntilTheListIsFull)
@@ -562,22 +589,6 @@ TEST_F(Windowing, ListInsertsAtAnIndexUntilTheListIsFull)
     EXPECT_EQ(list.InsertString(-2, "y"), LB_ERR); // a bad index says so, full or not
     EXPECT_EQ(list.AddString("y"), LB_ERR);
     EXPECT_EQ(list.GetCount(), CListBox::kCapacity);
-}
-
-TEST(MessageBoxes, ARealBoxAnswersARealKeyPress)
-{
-    // Enter presses the default button; here the second one, No.
-    QTimer::singleShot(0, [] {
-        QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->windowTitle(), "Question");
-        EXPECT_TRUE(static_cast<QMessageBox*>(box)->text().contains("Really?"));
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    EXPECT_EQ(MessageBox(0, "Really?", "Question", MB_YESNO | MB_DEFBUTTON2), IDNO);
-
-    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
-    EXPECT_EQ(MessageBox(0, "Done.", nullptr, MB_OK), IDOK);
 }
 
 }
