@@ -373,6 +373,7 @@ fi
 # the machine, what another user made, or what a live process (which is
 # not this run's any more) holds, is not the run's.
 run_exit_steps
+unset TMPDIR # the run's own is gone now, and sort needs one
 left=() held=
 while IFS= read -r path; do
     if [ -z "$own_tmp" ] && { [ -z "$caller_home" ] || [[ $path != "$caller_home"/* ]]; }; then
