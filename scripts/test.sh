@@ -371,9 +371,10 @@ fi
 # The processes and folders of the run are gone: what is new in the caller's
 # HOME, /tmp or /dev/shm now, the run left there. In a /tmp shared with
 # the machine, what another user made, or what a live process (which is
-# not this run's any more) holds, is not the run's.
+# not this run's any more) holds, is not the run's. The run's TMPDIR is
+# gone by now, and what sort keeps in /tmp would count: it keeps its files in
+# the build folder.
 run_exit_steps
-unset TMPDIR # the run's own is gone now, and sort needs one
 left=() held=
 while IFS= read -r path; do
     if [ -z "$own_tmp" ] && { [ -z "$caller_home" ] || [[ $path != "$caller_home"/* ]]; }; then
@@ -384,13 +385,13 @@ while IFS= read -r path; do
         grep -qF -e "$path" <<<"$held" && continue
     fi
     left+=("$path")
-done < <(LC_ALL=C comm -13 <(printf '%s\n' "$footprint_before") <(footprint | LC_ALL=C sort))
+done < <(LC_ALL=C comm -13 <(printf '%s\n' "$footprint_before") <(footprint | LC_ALL=C sort -T "$LINKWEIR_BUILD"))
 if [ ${#left[@]} -gt 0 ]; then
     # A folder's contents came with it: the folder alone is named.
     mapfile -t left < <(printf '%s\n' "${left[@]}" | awk 'prefix == "" || index($0, prefix "/") != 1 { print; prefix = $0 }')
     # With the time each was made, to find the test that made it.
     for ((i = 0; i < ${#left[@]}; i++)); do
-        left[i]="${left[i]} ($(stat -c %y "${left[i]}" 2>/dev/null | cut -c12-19))"
+        left[i]="${left[i]} ($(stat -c %y "${left[i]}" 2>/dev/null | cut -c12-19 || true))"
     done
     note_failure "the run left, outside its own folders: ${left[*]}"
 fi
