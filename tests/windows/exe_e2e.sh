@@ -82,22 +82,23 @@ copy_staying() {
     wait_for grep -q "request number $2\$" "$log" || fail "the copy of $(printf %q "$1") was not read: $(cat "$log")"
 }
 
+# Whether process $1, a child of this script, has ended: it stays a zombie,
+# its id not given to another, until it is waited for.
+ended() {
+    local stat
+    { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 0
+    stat=${stat##*) }
+    [ "${stat:0:1}" = Z ]
+}
 # Waits up to WAIT_SECONDS for process $1, a child of this script, to end;
-# sets `code` to its exit code (143 when it had to be ended).
+# sets `code` to its exit code (143 when it had to be ended). No watchdog
+# subshell: one ended before it has set traps of its own runs this
+# script's EXIT trap, cleanup, which takes the list's record away.
 wait_exit() {
-    local pid=$1 watchdog
-    (
-        trap 'kill "$nap" 2>/dev/null; exit 0' TERM
-        sleep "$WAIT_SECONDS" &
-        nap=$!
-        wait "$nap"
-        kill "$pid" 2>/dev/null
-    ) &
-    watchdog=$!
+    local pid=$1
+    wait_for ended "$pid" || kill "$pid" 2>/dev/null || true
     code=0
     wait "$pid" || code=$?
-    kill "$watchdog" 2>/dev/null || true
-    wait "$watchdog" 2>/dev/null || true
 }
 
 # The copies every program is given, and the keys that save them in `file`.
@@ -236,7 +237,9 @@ KilledListComesBackAndSaves)
     wait_for bash -c "$(declare -f list_lines); probe='$probe'; list_lines | grep -q dup.example" ||
         fail "the copies did not reach the list: $(list_lines)"
     caught=$(list_lines)
-    printf '%s\n' "$caught" | grep -qx 'https://one.example/a' || fail "the list holds: $caught"
+    # Not piped: grep -q leaving at its match ends printf with SIGPIPE, a
+    # failure under pipefail.
+    grep -qx 'https://one.example/a' <<<"$caught" || fail "the list holds: $caught"
     record_there || fail "the list has no record"
     # Ended as a crash or the task manager would: no message, no exit code of its own.
     kill -KILL "$exe_pid"
