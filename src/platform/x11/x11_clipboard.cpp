@@ -85,7 +85,7 @@ public:
     Ownership Start(Listener& listener) override
     {
         m_listener = &listener;
-        xcb_xfixes_select_selection_input(m_connection, m_eventWindow, m_clipboard,
+        xcb_xfixes_select_selection_input(m_connection, m_eventWindow, m_atoms.clipboard,
             XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
                 | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         // The manager's and the window manager's selections are followed by
@@ -209,7 +209,7 @@ private:
     // are not reported. The owner's time stamp stays unknown.
     void AskWhoOwns()
     {
-        xcb_get_selection_owner_cookie_t cookie = xcb_get_selection_owner(m_connection, m_clipboard);
+        xcb_get_selection_owner_cookie_t cookie = xcb_get_selection_owner(m_connection, m_atoms.clipboard);
         ReplyPtr<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(m_connection, cookie, nullptr));
         m_newsFrom = cookie.sequence;
         xcb_window_t owner = reply ? reply->owner : XCB_NONE;
@@ -238,7 +238,8 @@ private:
 
     bool IsClipboardChange(const xcb_generic_event_t& event) const
     {
-        return IsChange(event) && reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event).selection == m_clipboard;
+        return IsChange(event)
+            && reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event).selection == m_atoms.clipboard;
     }
 
     // The ownership a selection event tells of. The owner setting the
@@ -291,7 +292,7 @@ private:
             m_windowManagerOwner = notify.owner;
             return;
         }
-        if (notify.selection != m_clipboard || !IsNews(event))
+        if (notify.selection != m_atoms.clipboard || !IsNews(event))
             return;
         Ownership ownership = ChangeOf(event);
         if (ownership == kNoOwner) {
@@ -520,7 +521,6 @@ private:
     xcb_atom_t m_windowManager = XCB_NONE; // WM_Sn: a compositor's bridge holds it too
     xcb_window_t m_windowManagerOwner = XCB_NONE; // of m_windowManager, as its events tell
     TransferAtoms m_atoms;
-    const xcb_atom_t& m_clipboard = m_atoms.clipboard;
     uint32_t m_clientMask = 0;
     std::unordered_map<uint32_t, uint64_t> m_clientGenerations;
     std::unordered_map<xcb_atom_t, std::string> m_atomNames;
