@@ -72,7 +72,7 @@ HWND TopLevelCaptioned(LPCSTR caption);
 // platform/instance.h), as handles in this one: the one whose caption is
 // exactly `caption` when this process failed to claim the lock from that
 // copy, 0 when there is none or it cannot be reached. These four are the
-// layer's own (platform/running_copy_windows.h), over the backend's way of
+// layer's own (platform/running_copy.h), over the backend's way of
 // reaching that copy.
 HWND FindRunningCopyWindow(LPCSTR caption);
 bool IsRunningCopyWindow(HWND handle);
@@ -173,7 +173,7 @@ int GetSystemMetrics(int index);
 
 // instance.h: RunningCopy's constructor and destructor, with the lock and
 // the channel behind them; and, asked of it by the layer's own bookkeeping
-// of the running copy (running_copy_windows.h, where Claim is),
+// of the running copy (running_copy.h, where Claim is),
 // runningcopy::ClaimLock, runningcopy::PeerHasWindow and
 // runningcopy::SendShowRequest.
 

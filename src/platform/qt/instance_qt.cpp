@@ -4,7 +4,7 @@
 #include "platform/greeting.h"
 #include "platform/posix/instance_guard.h"
 #include "platform/qt/registry.h"
-#include "platform/running_copy_windows.h"
+#include "platform/running_copy.h"
 #include "platform/show_request.h"
 #include "platform/window_table.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/instance.h"
 
-#include "platform/running_copy_windows.h"
+#include "platform/running_copy.h"
 #include "platform/show_request.h"
 #include "platform/win32/native_instance.h"
 #include "platform/win32/toolkit_widgets.h"

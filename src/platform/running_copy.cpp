@@ -1,4 +1,4 @@
-#include "platform/running_copy_windows.h"
+#include "platform/running_copy.h"
 
 #include "platform/toolkit.h"
 #include "platform/window.h"

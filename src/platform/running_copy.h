@@ -1,13 +1,13 @@
 #pragma once
 
-// The windows of the program's running copy in another process, as handles
-// in this one (see platform/instance.h and the running-copy calls of
-// platform/toolkit.h): the handles that stand for them, the focus noted for
-// the next show, and the show request that carries it; and whether this
-// process claimed the lock (RunningCopy::Claim). The backend keeps only the
-// lock and the conversation with the running copy: it provides the three
-// calls below marked so and tells this bookkeeping when its channels go.
-// Private to the platform layer.
+// The layer's bookkeeping of the program's running copy (see
+// platform/instance.h and the running-copy calls of platform/toolkit.h):
+// whether this process claimed the lock (RunningCopy::Claim), and the
+// running copy's windows in another process as handles in this one, the
+// focus noted for the next show and the show request that carries it. The
+// backend keeps only the lock and the conversation with the running copy:
+// it provides the three calls below marked so and tells this bookkeeping
+// when its channels go. Private to the platform layer.
 
 #include "platform/instance.h"
 #include "platform/show_request.h"
