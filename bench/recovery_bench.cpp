@@ -15,7 +15,7 @@
 // the window made in this process is timed.
 
 #include "entries/list_record.h"
-#include "entries/text_digest.h"
+#include "platform/text_digest.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "window/main_dlg.h"

@@ -1,15 +1,16 @@
 #include "capture/address_line.h"
 #include "entries/list_record.h"
-#include "entries/text_digest.h"
+#include "platform/text_digest.h"
 #include "window/main_dlg.h"
 
 #include <cstring>
 
-void CMainDlg::CatchUrls(LPCSTR text)
+void CMainDlg::CatchUrls(LPCSTR text) { CatchUrls(text, TextDigest::Of(text)); }
+
+void CMainDlg::CatchUrls(LPCSTR text, std::uint64_t digest)
 {
     // The text belongs to the clipboard: it is only read, never cut up.
     std::string_view copied(text, std::strlen(text));
-    std::uint64_t digest = TextDigest::Of(copied);
     // Caught before a crash and put back with the list since.
     if (m_pListRecord->CaughtBeforeTheStart(digest))
         return;

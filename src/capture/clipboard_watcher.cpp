@@ -19,8 +19,13 @@ void CMainDlg::OnDrawClipboard()
                 if (text && text[0] != '\0') {
                     // Cheap pre-test on the clipboard's own memory; only text
                     // that may hold an address is split into lines.
-                    if (std::strstr(text, "://") || (std::strchr(text, '@') && std::strchr(text, '.')))
-                        CatchUrls(text);
+                    if (std::strstr(text, "://") || (std::strchr(text, '@') && std::strchr(text, '.'))) {
+                        std::optional<std::uint64_t> digest = ClipboardTextDigest(handle);
+                        if (digest)
+                            CatchUrls(text, *digest);
+                        else
+                            CatchUrls(text);
+                    }
                 }
                 GlobalUnlock(handle);
             }

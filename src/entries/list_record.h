@@ -30,7 +30,7 @@
 // more than about twice what the list needs, it is written anew as one
 // change, beside the old one, and put in its place in one step.
 
-#include "entries/text_digest.h"
+#include "platform/text_digest.h"
 #include "platform/file.h"
 
 #include <cstdint>

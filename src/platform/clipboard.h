@@ -7,6 +7,9 @@
 
 #include "platform/types.h"
 
+#include <cstdint>
+#include <optional>
+
 constexpr UINT CF_TEXT = 1;
 constexpr UINT CF_BITMAP = 2;
 constexpr UINT CF_OEMTEXT = 7;
@@ -38,3 +41,8 @@ BOOL CloseClipboard();
 void* GlobalLock(HGLOBAL memory);
 // TRUE for GetClipboardData's handle, FALSE for any other.
 BOOL GlobalUnlock(HGLOBAL memory);
+
+// The TextDigest (platform/text_digest.h) of the bytes GlobalLock gives for
+// `memory`, taken once as the copy came, so that a reader need not go over a
+// long text again for it; none where GlobalLock gives none.
+std::optional<std::uint64_t> ClipboardTextDigest(HGLOBAL memory);

@@ -1,10 +1,11 @@
 #pragma once
 
 // The seam between the clipboard code every desktop shares (the viewer
-// chain, the open/close state, one text per ownership and the rules that
-// skip a change, in platform/clipboard.cpp) and the code that talks to one
-// desktop's clipboard (X11, Wayland, or Qt's own clipboard as a fallback).
-// Private to the platform layer.
+// chain and the open/close state in platform/clipboard.cpp, one text per
+// ownership and the rules that skip a change in clipboard_copy_queue.cpp,
+// clipboard_managers.cpp and clipboard_secrets.cpp) and the code that talks
+// to one desktop's clipboard (X11, Wayland, Windows, or Qt's own clipboard
+// as a fallback). Private to the platform layer.
 
 #include <chrono>
 #include <cstdint>
@@ -15,9 +16,8 @@
 
 namespace clipboard {
 
-// The toolkit's event loop, as a backend with a connection of its own needs
-// it. Every callback runs from the loop itself, never from inside one of
-// these calls.
+// The event loop, as a backend with a connection of its own needs it. Every
+// callback runs from the loop itself, never from inside one of these calls.
 class EventLoop {
 public:
     virtual ~EventLoop() = default;
@@ -94,6 +94,10 @@ struct Contents {
     // The owner went away before the text came: whoever took its one
     // transfer (a manager) may offer it next.
     bool ownerLeft = false;
+    // Not the backend's: the shared code's digest of `text` (TextDigest of
+    // platform/text_digest.h), taken once as the copy comes in and handed
+    // on with it.
+    std::uint64_t digest = 0;
 };
 
 // The contents of an ownership that offers nothing, or is over.
@@ -142,9 +146,10 @@ public:
     virtual Contents FetchNow() = 0;
 };
 
-// Provided by the toolkit layer: its event loop, and the backend that suits
-// the desktop the program runs on.
+// The toolkit's event loop (toolkit.h's Post, Watch and Unwatch), the layer's.
 EventLoop& ToolkitEventLoop();
+// Provided by the toolkit backend: the backend that suits the desktop the
+// program runs on.
 std::unique_ptr<Backend> MakeBackend(EventLoop& loop);
 
 }

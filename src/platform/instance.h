@@ -36,5 +36,8 @@ public:
     struct Channel;
 
 private:
+    enum class Claimed { NotYet, ByThisCopy, ByAnother };
+
     std::unique_ptr<Channel> m_channel;
+    Claimed m_claimed = Claimed::NotYet;
 };

@@ -16,6 +16,7 @@
 #include "platform/file_dialog_request.h"
 #include "platform/types.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -71,7 +72,7 @@ HWND TopLevelCaptioned(LPCSTR caption);
 // platform/instance.h), as handles in this one: the one whose caption is
 // exactly `caption` when this process failed to claim the lock from that
 // copy, 0 when there is none or it cannot be reached. These four are the
-// layer's own (platform/running_copy_windows.h), over the backend's way of
+// layer's own (platform/running_copy.h), over the backend's way of
 // reaching that copy.
 HWND FindRunningCopyWindow(LPCSTR caption);
 bool IsRunningCopyWindow(HWND handle);
@@ -120,6 +121,13 @@ void SetChecked(HWND box, bool checked);
 bool Put3dLookOn();
 void Take3dLookOff();
 
+// A modal message box (message_box.h's styles and answers) over `owner`'s
+// top-level window, captioned `caption`; the layer gives the caption and has
+// asked a test's stand-in first (message_box_rules.h).
+int ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// The system's sound for message boxes of `type`.
+void Beep(UINT type);
+
 // Shows the open-file dialog that `request` describes, titled `title` (null:
 // the dialog's own title), modal to its owner. The user's choice as a full
 // path, or none for Cancel; `filterIndex` becomes the 1-based filter in use.
@@ -130,9 +138,18 @@ int RunMessageLoop();
 // Ends a running RunMessageLoop with `exitCode`, once the current event is
 // done; nothing when none runs.
 void EndMessageLoop(int exitCode);
-// Runs `task` from the event loop, after what is already waiting there;
-// false when there is no event loop.
-bool Post(std::function<void()> task);
+// Runs `task` from the event loop, after what is already waiting there, or
+// once `delay` has passed; false when there is no event loop. The one way
+// the layer has anything run from the loop: its own tasks and the
+// clipboard's (the layer's clipboard::EventLoop is made of this call and
+// the two below).
+bool Post(std::function<void()> task, std::chrono::milliseconds delay = {});
+// Calls `readable` from the event loop each time `fd` has data to read,
+// until Unwatch(fd), which may come from inside `readable`. A system that
+// tells of what a backend waits for otherwise (Windows, by window messages)
+// is never given a descriptor.
+void Watch(int fd, std::function<void()> readable);
+void Unwatch(int fd);
 
 }
 
@@ -154,15 +171,10 @@ HWND GetActiveWindow();
 // The SM_ indices of types.h, from the toolkit's primary screen.
 int GetSystemMetrics(int index);
 
-// message_box.h. Each first asks the interceptor (interceptor.h), which
-// answers for tests; the box's caption defaults to the AFX_IDS_APP_TITLE
-// string, and it is modal to `owner`'s top-level window.
-int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-void MessageBeep(UINT type);
+// instance.h: RunningCopy's constructor and destructor, with the lock and
+// the channel behind them; and, asked of it by the layer's own bookkeeping
+// of the running copy (running_copy.h, where Claim is),
+// runningcopy::ClaimLock, runningcopy::PeerHasWindow and
+// runningcopy::SendShowRequest.
 
-// instance.h: RunningCopy's constructor, destructor and Claim, with the
-// lock and the channel behind them; and, asked of it by the layer's own
-// bookkeeping of the running copy's windows (running_copy_windows.h),
-// runningcopy::PeerHasWindow and runningcopy::SendShowRequest.
-
-// clipboard_backend.h: clipboard::ToolkitEventLoop and clipboard::MakeBackend.
+// clipboard_backend.h: clipboard::MakeBackend.

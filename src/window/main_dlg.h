@@ -8,6 +8,7 @@
 #include "platform/dialog.h"
 #include "platform/message_box.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,10 @@ public:
 
     // Adds an entry for every line of `text` that carries an address, until
     // the list is full (a box then says so), and marks the list unsaved even
-    // when no line carries one.
+    // when no line carries one. `digest`: the text's TextDigest, where the
+    // clipboard took it already.
     void CatchUrls(LPCSTR text);
+    void CatchUrls(LPCSTR text, std::uint64_t digest);
     // Appends the list to the bookmark file in the file box (asking for one
     // when the box is empty), remembers the file's full name and empties the
     // list. A block that cannot be written whole is taken back out of the

@@ -7,6 +7,7 @@
 #include "platform/clipboard_pair.h"
 #include "platform/controls.h"
 #include "platform/test_hooks.h"
+#include "platform/text_digest.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
@@ -450,6 +451,54 @@ TEST_F(ClipboardRules, ATextFetchedInsideGetClipboardDataIsOneCopy)
     CloseClipboard();
     Settle();
     EXPECT_THAT(Entries(), ElementsAre("http://early.example/"));
+}
+
+// What a viewer locks is the text up to its first NUL, and the digest the
+// clipboard hands on with it is of those very bytes, which the list's
+// record keeps; a handle that locks nothing has none.
+TEST_F(ClipboardRules, TheTextsDigestIsOfTheBytesAViewerLocks)
+{
+    const struct {
+        std::string copied;
+        std::string locked;
+    } cases[] = {
+        { "http://plain.example/", "http://plain.example/" },
+        { std::string("http://cut.example/\0http://after.example/", 41), "http://cut.example/" },
+        { std::string("\0http://hidden.example/", 23), "" },
+    };
+    std::chrono::milliseconds at = 0ms;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.copied));
+        Script().Take(Text(c.copied, 1), at += 1s);
+        Settle();
+        ASSERT_TRUE(OpenClipboard(Window().m_hWnd));
+        HGLOBAL handle = GetClipboardData(CF_TEXT);
+        ASSERT_NE(handle, 0u);
+        const char* text = static_cast<const char*>(GlobalLock(handle));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::string(text), c.locked);
+        EXPECT_EQ(ClipboardTextDigest(handle), std::optional<std::uint64_t>(TextDigest::Of(c.locked)));
+        EXPECT_EQ(ClipboardTextDigest(static_cast<HGLOBAL>(handle + 1)), std::nullopt);
+        GlobalUnlock(handle);
+        CloseClipboard();
+        EXPECT_EQ(ClipboardTextDigest(handle), std::nullopt) << "the clipboard is closed";
+    }
+}
+
+// A secret is known by the text a viewer would be shown: the same text
+// with other bytes after a NUL, which no viewer sees, is that secret too.
+TEST_F(ClipboardRules, ASecretIsKnownByTheTextAViewerWouldSee)
+{
+    const std::string password = "https://x.example/?k=Secret1";
+    Copy secret = Text(password, 1);
+    secret.secret = true;
+    Script().Take(secret, 0ms);
+    Settle();
+    Script().Take(Text(password + std::string("\0tail", 5), 3), 5s);
+    Settle();
+    Script().Take(Text("http://other.example/", 2), 10s);
+    Settle();
+    EXPECT_THAT(Entries(), ElementsAre("http://other.example/"));
 }
 
 }

@@ -4,7 +4,7 @@
 // record alone, with what it put back copied out, and records made by hand.
 
 #include "entries/list_record.h"
-#include "entries/text_digest.h"
+#include "platform/text_digest.h"
 #include "output/save_journal.h"
 #include "platform/file.h"
 

@@ -5,7 +5,7 @@
 
 #include "entries/list_record.h"
 #include "entries/list_record_support.h"
-#include "entries/text_digest.h"
+#include "platform/text_digest.h"
 #include "output/output_support.h"
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"

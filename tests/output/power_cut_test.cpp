@@ -15,7 +15,7 @@
 
 #include "entries/list_record.h"
 #include "entries/list_record_support.h"
-#include "entries/text_digest.h"
+#include "platform/text_digest.h"
 #include "output/output_support.h"
 #include "platform/profile.h"
 #include "support/traced_child.h"

@@ -53,13 +53,13 @@ TEST(WindowsMessageLoopTasks, EveryTaskRunsOnceInOrderWhateverThePostsDo)
             return c.room(posts++) && RealPost(window, message, wParam, lParam);
         });
         std::vector<std::string> ran;
-        tasks.Later(std::chrono::milliseconds(0), [&] { ran.push_back("first"); });
+        tasks.Post([&] { ran.push_back("first"); }, std::chrono::milliseconds(0));
         EXPECT_TRUE(tasks.Post([&] {
             ran.push_back("second");
             // One given while another runs comes after those given before.
-            tasks.Later(std::chrono::milliseconds(0), [&] { ran.push_back("fifth"); });
+            tasks.Post([&] { ran.push_back("fifth"); }, std::chrono::milliseconds(0));
         })) << c.name;
-        tasks.Later(std::chrono::milliseconds(0), [&] { ran.push_back("third"); });
+        tasks.Post([&] { ran.push_back("third"); }, std::chrono::milliseconds(0));
         tasks.Post([&] { ran.push_back("fourth"); });
         // Nothing runs from inside the calls.
         EXPECT_TRUE(ran.empty()) << c.name;
@@ -75,11 +75,13 @@ TEST(WindowsMessageLoopTasks, ALaterTaskWaitsItsTimeWhileTheQueueIsFull)
     std::vector<std::string> ran;
     ULONGLONG start = GetTickCount64();
     ULONGLONG ranAt = 0;
-    tasks.Later(std::chrono::milliseconds(100), [&] {
-        ran.push_back("later");
-        ranAt = GetTickCount64();
-    });
-    tasks.Later(std::chrono::milliseconds(0), [&] { ran.push_back("now"); });
+    tasks.Post(
+        [&] {
+            ran.push_back("later");
+            ranAt = GetTickCount64();
+        },
+        std::chrono::milliseconds(100));
+    tasks.Post([&] { ran.push_back("now"); }, std::chrono::milliseconds(0));
     ASSERT_TRUE(PumpUntil([&] { return ran.size() == 2; }));
     EXPECT_EQ(ran, (std::vector<std::string> { "now", "later" }));
     EXPECT_GE(ranAt - start, 100u);

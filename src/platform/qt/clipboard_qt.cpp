@@ -1,6 +1,6 @@
-// The clipboard's ties to Qt: the event loop the backends run on, the
-// choice of backend, and Qt's own clipboard as the backend where no native
-// one applies (the offscreen platform of the tests, for one).
+// The clipboard's ties to Qt: the choice of backend, and Qt's own clipboard
+// as the backend where no native one applies (the offscreen platform of the
+// tests, for one).
 
 #include "platform/clipboard_backend.h"
 #include "platform/clipboard_pair.h"
@@ -12,8 +12,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QSocketNotifier>
-#include <QTimer>
 
 #include <cstdlib>
 #include <map>
@@ -21,35 +19,6 @@
 
 namespace clipboard {
 namespace {
-
-class QtEventLoop final : public EventLoop {
-public:
-    void Watch(int fd, std::function<void()> readable) override
-    {
-        auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), std::move(readable));
-        m_notifiers[fd] = std::move(notifier);
-    }
-
-    // A backend may stop watching from inside the notifier's own call.
-    void Unwatch(int fd) override
-    {
-        auto found = m_notifiers.find(fd);
-        if (found == m_notifiers.end())
-            return;
-        found->second->setEnabled(false);
-        found->second.release()->deleteLater();
-        m_notifiers.erase(found);
-    }
-
-    void Later(std::chrono::milliseconds delay, std::function<void()> task) override
-    {
-        QTimer::singleShot(delay, QCoreApplication::instance(), std::move(task));
-    }
-
-private:
-    std::map<int, std::unique_ptr<QSocketNotifier>> m_notifiers;
-};
 
 // What Qt's clipboard holds now. Text is taken as UTF-8 bytes when offered
 // so, else as Qt's decoding of it.
@@ -132,12 +101,6 @@ xcb_connection_t* ToolkitXcbConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
-}
-
-EventLoop& ToolkitEventLoop()
-{
-    static QtEventLoop* loop = new QtEventLoop; // lives as long as the clipboard code
-    return *loop;
 }
 
 std::unique_ptr<Backend> MakeBackend(EventLoop& loop)

@@ -4,7 +4,7 @@
 #include "platform/greeting.h"
 #include "platform/posix/instance_guard.h"
 #include "platform/qt/registry.h"
-#include "platform/running_copy_windows.h"
+#include "platform/running_copy.h"
 #include "platform/show_request.h"
 #include "platform/window_table.h"
 
@@ -128,8 +128,6 @@ struct RunningCopy::Channel {
     std::string greetingLine;
     std::string socketPath;
     int lockFile = -1;
-    bool claimed = false;
-    bool anotherRuns = false;
     std::unique_ptr<QLocalServer> server;
 
     // The socket is made by hand where it lives, this user's alone before it
@@ -192,31 +190,19 @@ RunningCopy::~RunningCopy()
         close(m_channel->lockFile);
 }
 
-BOOL RunningCopy::Claim()
+bool runningcopy::ClaimLock(RunningCopy::Channel& channel)
 {
-    Channel& channel = *m_channel;
-    if (channel.claimed)
-        return TRUE;
-    if (channel.anotherRuns)
-        return FALSE;
     std::string directory = PrivateRuntimeDirectory(channel.name);
-    if (directory.empty()) {
-        channel.claimed = true;
-        return TRUE;
-    }
+    if (directory.empty())
+        return true;
     MeetingFiles files = MeetingFilesIn(directory, channel.name);
     channel.socketPath = files.socket;
-    if (TakeLock(files.lock, channel.lockFile) == LockState::HeldByAnother) {
-        channel.anotherRuns = true;
-        runningcopy::NoteChannelToOthers(channel);
-        return FALSE;
-    }
-    // Held, or no lock can be had at all: then this copy runs unguarded and
-    // serves nobody, since it cannot tell whether another copy does.
-    channel.claimed = true;
+    if (TakeLock(files.lock, channel.lockFile) == LockState::HeldByAnother)
+        return false;
+    // Held, or no lock can be had at all: then this copy serves nobody.
     if (channel.lockFile >= 0)
         channel.Serve();
-    return TRUE;
+    return true;
 }
 
 void qtbackend::StopAnsweringNow()

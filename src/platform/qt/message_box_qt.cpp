@@ -1,8 +1,8 @@
-#include "platform/message_box.h"
 #include "platform/qt/message_box_qt.h"
+
+#include "platform/message_box_rules.h"
 #include "platform/qt/registry.h"
-#include "platform/resources.h"
-#include "platform/interceptor.h"
+#include "platform/toolkit.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -61,22 +61,22 @@ static void WidenForTitle(QMessageBox& box)
         layout->columnCount());
 }
 
-int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+int toolkit::ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
-    return MessageBoxOver(OwnerWindow(owner), owner, text, caption, type);
+    return ShowMessageBoxOver(OwnerWindow(owner), text, caption, type);
 }
 
 int qtbackend::MessageBoxOver(QWidget* parent, HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
-    CString title = caption ? CString(caption) : LoadString(AFX_IDS_APP_TITLE);
-    if (Interceptor* interceptor = ActiveInterceptor()) {
-        if (std::optional<int> answer = interceptor->AnswerMessageBox({ owner, CString(text ? text : ""), title, type }))
-            return *answer;
-    }
+    return RunMessageBox([parent](HWND, LPCSTR text, LPCSTR caption, UINT type) { return ShowMessageBoxOver(parent, text, caption, type); },
+        owner, text, caption, type);
+}
 
+int qtbackend::ShowMessageBoxOver(QWidget* parent, LPCSTR text, LPCSTR caption, UINT type)
+{
     QMessageBox box(parent);
-    box.setWindowTitle(Decode(title.view()));
-    box.setText(Decode(text ? text : ""));
+    box.setWindowTitle(Decode(caption));
+    box.setText(Decode(text));
     box.setTextFormat(Qt::PlainText);
     box.setIcon(IconFor(type));
     auto buttons = ButtonsFor(type);
@@ -98,9 +98,4 @@ int qtbackend::MessageBoxOver(QWidget* parent, HWND owner, LPCSTR text, LPCSTR c
     return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : ((type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL);
 }
 
-void MessageBeep(UINT type)
-{
-    if (Interceptor* interceptor = ActiveInterceptor(); interceptor && interceptor->HearBeep(type))
-        return;
-    QApplication::beep();
-}
+void toolkit::Beep(UINT) { QApplication::beep(); }

@@ -11,5 +11,7 @@ namespace qtbackend {
 
 // MessageBox, shown over `parent`; a test's answerer sees `owner`.
 int MessageBoxOver(QWidget* parent, HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// The box itself, over `parent`, captioned `caption`.
+int ShowMessageBoxOver(QWidget* parent, LPCSTR text, LPCSTR caption, UINT type);
 
 }

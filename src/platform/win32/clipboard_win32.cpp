@@ -5,17 +5,18 @@
 
 #include "platform/clipboard_backend.h"
 #include "platform/clipboard_text.h"
-#include "platform/win32/event_loop_win32.h"
 #include "platform/win32/message_window.h"
 #include "platform/win32/utf16.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,66 @@ std::optional<std::string> BytesOf(HANDLE data, size_t limit)
     return copy;
 }
 
+// What a format on the clipboard means to this program: every format it
+// looks at, in one table.
+enum class Role {
+    UnicodeText,
+    // 8-bit text in the code page of its locale; asked for as CF_TEXT
+    // whichever of the two is offered, the system making one from the other.
+    Text,
+    Locale, // the locale the 8-bit text was written in
+    Image,
+    // Programs mark a copy as nothing to keep by these: password managers
+    // do for what they put on the clipboard.
+    SecretMark,
+    // An X11 password manager's hint, which Wine passes on as a format of
+    // its own name: a secret when it says so.
+    SecretHint,
+    // A secret when its DWORD is 0.
+    HistoryAllowed,
+};
+
+struct Format {
+    Role role;
+    UINT standard;          // a standard format's number, or 0
+    const char* registered; // else the name it is registered by
+};
+
+constexpr Format kFormats[] = {
+    { Role::UnicodeText, CF_UNICODETEXT, nullptr },
+    { Role::Text, CF_TEXT, nullptr },
+    { Role::Text, CF_OEMTEXT, nullptr },
+    { Role::Locale, CF_LOCALE, nullptr },
+    { Role::Image, CF_BITMAP, nullptr },
+    { Role::Image, CF_DIB, nullptr },
+    { Role::Image, CF_DIBV5, nullptr },
+    { Role::Image, 0, "PNG" },
+    { Role::SecretMark, 0, "Clipboard Viewer Ignore" },
+    { Role::SecretMark, 0, "ExcludeClipboardContentFromMonitorProcessing" },
+    { Role::SecretHint, 0, kSecretHintFormat.data() },
+    { Role::HistoryAllowed, 0, "CanIncludeInClipboardHistory" },
+};
+
+// The formats' numbers, by the table's order: a registered format's is the
+// one this session of the system gives its name.
+const std::array<UINT, std::size(kFormats)>& FormatIds()
+{
+    static const std::array<UINT, std::size(kFormats)> ids = [] {
+        std::array<UINT, std::size(kFormats)> made {};
+        for (size_t i = 0; i < made.size(); ++i) {
+            const Format& format = kFormats[i];
+            if (!format.registered) {
+                made[i] = format.standard;
+                continue;
+            }
+            std::string_view name = format.registered;
+            made[i] = RegisterClipboardFormatW(std::wstring(name.begin(), name.end()).c_str());
+        }
+        return made;
+    }();
+    return ids;
+}
+
 // The formats the clipboard holds, asked for in one call rather than one a
 // format: a copy is read as soon as it is told of, before the next one.
 class OfferedFormats {
@@ -66,6 +127,20 @@ public:
         m_formats = std::move(formats);
         m_listed = true;
     }
+
+    // The number of the first format of the table in `role` that is
+    // offered, or 0.
+    UINT Offered(Role role) const
+    {
+        for (size_t i = 0; i < std::size(kFormats); ++i) {
+            if (kFormats[i].role == role && Has(FormatIds()[i]))
+                return FormatIds()[i];
+        }
+        return 0;
+    }
+    bool Has(Role role) const { return Offered(role) != 0; }
+
+private:
     bool Has(UINT format) const
     {
         if (format == 0)
@@ -75,28 +150,21 @@ public:
         return std::find(m_formats.begin(), m_formats.end(), format) != m_formats.end();
     }
 
-private:
     std::vector<UINT> m_formats;
     bool m_listed = false;
 };
 
-// The formats by which programs mark a copy as nothing to keep: password
-// managers use them for what they put on the clipboard. An X11 password
-// manager's hint comes through Wine as a format of its own name.
 bool MarkedSecret(const OfferedFormats& offered)
 {
-    static const UINT ignore = RegisterClipboardFormatW(L"Clipboard Viewer Ignore");
-    static const UINT exclude = RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing");
-    static const UINT history = RegisterClipboardFormatW(L"CanIncludeInClipboardHistory");
-    static const UINT hint = RegisterClipboardFormatW(L"x-kde-passwordManagerHint");
-    if (offered.Has(ignore) || offered.Has(exclude))
+    if (offered.Has(Role::SecretMark))
         return true;
-    if (offered.Has(hint)) {
+    if (UINT hint = offered.Offered(Role::SecretHint)) {
         std::optional<std::string> value = BytesOf(GetClipboardData(hint), 64);
         if (value && HintMeansSecret(*value))
             return true;
     }
-    if (!offered.Has(history))
+    UINT history = offered.Offered(Role::HistoryAllowed);
+    if (!history)
         return false;
     std::optional<std::string> allowed = BytesOf(GetClipboardData(history), sizeof(DWORD));
     DWORD value = 1;
@@ -104,17 +172,6 @@ bool MarkedSecret(const OfferedFormats& offered)
         return false;
     std::memcpy(&value, allowed->data(), sizeof value);
     return value == 0;
-}
-
-bool OffersImage(const OfferedFormats& offered)
-{
-    static const UINT png = RegisterClipboardFormatW(L"PNG");
-    return offered.Has(CF_BITMAP) || offered.Has(CF_DIB) || offered.Has(CF_DIBV5) || offered.Has(png);
-}
-
-bool OffersText(const OfferedFormats& offered)
-{
-    return offered.Has(CF_UNICODETEXT) || offered.Has(CF_TEXT) || offered.Has(CF_OEMTEXT);
 }
 
 // The text of a global memory block of `Char`s, up to its first NUL or its
@@ -141,7 +198,7 @@ std::optional<std::basic_string<Char>> TextOf(HANDLE data)
 UINT CodePageOfText()
 {
     LCID id = 0;
-    std::optional<std::string> locale = BytesOf(GetClipboardData(CF_LOCALE), sizeof id);
+    std::optional<std::string> locale = BytesOf(GetClipboardData(CF_LOCALE), sizeof id); // none when not offered
     if (!locale || locale->size() < sizeof id)
         return CP_ACP;
     std::memcpy(&id, locale->data(), sizeof id);
@@ -174,11 +231,11 @@ std::optional<std::string> Utf8OfCodePage(const std::string& text, UINT codePage
 // be had or turned: an unreadable text, not an empty one.
 std::optional<std::string> ReadText(const OfferedFormats& offered)
 {
-    if (offered.Has(CF_UNICODETEXT)) {
+    if (offered.Has(Role::UnicodeText)) {
         if (std::optional<std::wstring> text = TextOf<wchar_t>(GetClipboardData(CF_UNICODETEXT)))
             return win32::Utf8Of(*text);
     }
-    if (offered.Has(CF_TEXT) || offered.Has(CF_OEMTEXT)) {
+    if (offered.Has(Role::Text)) {
         if (std::optional<std::string> text = TextOf<char>(GetClipboardData(CF_TEXT)))
             return Utf8OfCodePage(*text, CodePageOfText());
     }
@@ -194,8 +251,8 @@ Contents ReadOpenClipboard(Ownership ownership)
     // A secret's text is not even read.
     contents.secret = MarkedSecret(offered);
     if (!contents.secret) {
-        contents.offersText = OffersText(offered);
-        contents.offersImage = OffersImage(offered);
+        contents.offersText = offered.Has(Role::UnicodeText) || offered.Has(Role::Text);
+        contents.offersImage = offered.Has(Role::Image);
         if (contents.offersText)
             contents.text = ReadText(offered);
     }
@@ -564,8 +621,6 @@ private:
 };
 
 } // namespace
-
-EventLoop& ToolkitEventLoop() { return win32::LoopTasks(); }
 
 std::unique_ptr<Backend> MakeBackend(EventLoop& loop) { return std::make_unique<Win32ClipboardBackend>(loop); }
 

@@ -60,27 +60,20 @@ MessageLoopTasks& LoopTasks()
     return *tasks;
 }
 
-void MessageLoopTasks::Later(std::chrono::milliseconds delay, std::function<void()> task)
+bool MessageLoopTasks::Post(std::function<void()> task, std::chrono::milliseconds delay)
 {
     if (!m_window)
-        return;
+        return false;
     if (delay.count() > 0) {
         // A timer's message comes once the queue is empty and the time has
         // passed.
         std::uintptr_t id = m_nextId++;
         if (SetTimer(static_cast<HWND>(m_window), static_cast<UINT_PTR>(id), static_cast<UINT>(delay.count()), nullptr)) {
             m_timed.emplace(id, std::move(task));
-            return;
+            return true;
         }
         // No timer to be had: sooner rather than never.
     }
-    Post(std::move(task));
-}
-
-bool MessageLoopTasks::Post(std::function<void()> task)
-{
-    if (!m_window)
-        return false;
     m_due.push_back(std::move(task));
     Wake();
     return true;

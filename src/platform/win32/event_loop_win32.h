@@ -2,11 +2,11 @@
 
 // Tasks run from the thread's own message loop, through a message-only
 // window of their own, so whatever loop is running (the main one, a
-// dialog's, a message box's) runs them. The thread has one (LoopTasks):
-// the toolkit's posted tasks and the clipboard code's event loop alike.
+// dialog's, a message box's) runs them. The thread has one (LoopTasks),
+// behind the toolkit's Post: the layer's own tasks and the clipboard's
+// alike.
 
-#include "platform/clipboard_backend.h"
-
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -14,7 +14,7 @@
 
 namespace win32 {
 
-class MessageLoopTasks final : public clipboard::EventLoop {
+class MessageLoopTasks final {
 public:
     // How a wake-up message is posted to the tasks' window (HWND, message,
     // wParam, lParam): PostMessageW, which fails while the thread's queue
@@ -23,18 +23,14 @@ public:
 
     MessageLoopTasks();
     explicit MessageLoopTasks(Poster poster);
-    ~MessageLoopTasks() override;
+    ~MessageLoopTasks();
     MessageLoopTasks(const MessageLoopTasks&) = delete;
     MessageLoopTasks& operator=(const MessageLoopTasks&) = delete;
 
-    // There are no descriptors to watch here: the system's clipboard tells
-    // of changes through window messages.
-    void Watch(int, std::function<void()>) override { }
-    void Unwatch(int) override { }
-    void Later(std::chrono::milliseconds delay, std::function<void()> task) override;
-    // Runs `task` from the loop after what waits there already; false only
-    // when there is no window to run it from.
-    bool Post(std::function<void()> task);
+    // Runs `task` from the loop after what waits there already, or once
+    // `delay` has passed; false only when there is no window to run it
+    // from.
+    bool Post(std::function<void()> task, std::chrono::milliseconds delay = {});
 
     // From the window's procedure.
     void Woken();

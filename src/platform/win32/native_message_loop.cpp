@@ -37,7 +37,7 @@ int RunLoop()
 
 void Quit(int exitCode) { PostQuitMessage(exitCode); }
 
-bool Post(std::function<void()> task) { return LoopTasks().Post(std::move(task)); }
+bool Post(std::function<void()> task, std::chrono::milliseconds delay) { return LoopTasks().Post(std::move(task), delay); }
 
 bool RunModal(Handle dialog, const std::function<void()>& shown, const std::function<bool()>& ended)
 {

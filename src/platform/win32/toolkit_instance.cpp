@@ -4,7 +4,7 @@
 
 #include "platform/instance.h"
 
-#include "platform/running_copy_windows.h"
+#include "platform/running_copy.h"
 #include "platform/show_request.h"
 #include "platform/win32/native_instance.h"
 #include "platform/win32/toolkit_widgets.h"
@@ -12,8 +12,6 @@
 struct RunningCopy::Channel {
     std::string name;
     win32::Handle lock = 0;
-    bool claimed = false;
-    bool anotherRuns = false;
 };
 
 namespace runningcopy {
@@ -51,24 +49,7 @@ RunningCopy::~RunningCopy()
     win32::ReleaseLock(m_channel->lock);
 }
 
-BOOL RunningCopy::Claim()
+bool runningcopy::ClaimLock(RunningCopy::Channel& channel)
 {
-    Channel& channel = *m_channel;
-    if (channel.claimed)
-        return TRUE;
-    if (channel.anotherRuns)
-        return FALSE;
-    switch (win32::TakeSessionLock(win32::Utf16ForDisplay(channel.name), channel.lock)) {
-    case win32::LockState::HeldByAnother:
-        channel.anotherRuns = true;
-        runningcopy::NoteChannelToOthers(channel);
-        return FALSE;
-    case win32::LockState::Ours:
-    case win32::LockState::Unavailable:
-        // Without a lock this copy runs unguarded: it cannot tell whether
-        // another one does.
-        channel.claimed = true;
-        return TRUE;
-    }
-    return TRUE;
+    return win32::TakeSessionLock(win32::Utf16ForDisplay(channel.name), channel.lock) != win32::LockState::HeldByAnother;
 }

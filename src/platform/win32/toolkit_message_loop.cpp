@@ -25,7 +25,12 @@ int RunMessageLoop()
     return exitCode;
 }
 
-bool Post(std::function<void()> task) { return win32::Post(std::move(task)); }
+bool Post(std::function<void()> task, std::chrono::milliseconds delay) { return win32::Post(std::move(task), delay); }
+
+// The system tells of what the backend waits for (the clipboard's changes)
+// through window messages: no descriptor is ever given to watch.
+void Watch(int, std::function<void()>) { }
+void Unwatch(int) { }
 
 int RunModal(HWND dialog)
 {

@@ -51,23 +51,22 @@ public:
 
     bool Prepare()
     {
-        std::string windowManager = "WM_S" + std::to_string(m_screen);
-        std::vector<const char*> names { "CLIPBOARD", "TARGETS", "INCR", "LINKWEIR_TARGETS", "LINKWEIR_TEXT",
-            "CLIPBOARD_MANAGER", kSecretHintFormat.data(), windowManager.c_str() };
-        for (const TextFormat& format : TextFormats())
-            names.push_back(format.name);
-        std::vector<xcb_atom_t> atoms = Intern(names);
-        if (atoms.empty())
+        // Every atom this connection uses, by name, and where it is kept.
+        m_atoms.textFormats.assign(TextFormats().size(), XCB_NONE);
+        std::vector<std::pair<std::string, xcb_atom_t*>> table {
+            { "CLIPBOARD", &m_atoms.clipboard },
+            { "TARGETS", &m_atoms.targets },
+            { "INCR", &m_atoms.incr },
+            { "LINKWEIR_TARGETS", &m_atoms.targetsProperty },
+            { "LINKWEIR_TEXT", &m_atoms.textProperty },
+            { std::string(kSecretHintFormat), &m_atoms.secretHint },
+            { "CLIPBOARD_MANAGER", &m_clipboardManager },
+            { "WM_S" + std::to_string(m_screen), &m_windowManager },
+        };
+        for (size_t i = 0; i < TextFormats().size(); ++i)
+            table.emplace_back(TextFormats()[i].name, &m_atoms.textFormats[i]);
+        if (!Intern(table))
             return false;
-        m_atoms.clipboard = m_clipboard = atoms[0];
-        m_atoms.targets = atoms[1];
-        m_atoms.incr = atoms[2];
-        m_atoms.targetsProperty = atoms[3];
-        m_atoms.textProperty = atoms[4];
-        m_clipboardManager = atoms[5];
-        m_atoms.secretHint = atoms[6];
-        m_windowManager = atoms[7];
-        m_atoms.textFormats.assign(atoms.begin() + 8, atoms.end());
         m_clientMask = xcb_get_setup(m_connection)->resource_id_mask;
 
         const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
@@ -86,7 +85,7 @@ public:
     Ownership Start(Listener& listener) override
     {
         m_listener = &listener;
-        xcb_xfixes_select_selection_input(m_connection, m_eventWindow, m_clipboard,
+        xcb_xfixes_select_selection_input(m_connection, m_eventWindow, m_atoms.clipboard,
             XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
                 | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         // The manager's and the window manager's selections are followed by
@@ -176,19 +175,20 @@ public:
     }
 
 private:
-    std::vector<xcb_atom_t> Intern(std::span<const char* const> names)
+    // Interns the table's names, every request sent before the first
+    // answer is waited for.
+    bool Intern(std::span<const std::pair<std::string, xcb_atom_t*>> table)
     {
         std::vector<xcb_intern_atom_cookie_t> cookies;
-        for (const char* name : names)
-            cookies.push_back(xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name));
-        std::vector<xcb_atom_t> atoms;
+        for (const auto& [name, atom] : table)
+            cookies.push_back(xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(name.size()), name.c_str()));
         bool ok = true;
-        for (auto cookie : cookies) {
-            ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookie, nullptr));
+        for (size_t i = 0; i < table.size(); ++i) {
+            ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
             ok = ok && reply;
-            atoms.push_back(reply ? reply->atom : XCB_NONE);
+            *table[i].second = reply ? reply->atom : XCB_NONE;
         }
-        return ok ? atoms : std::vector<xcb_atom_t> {};
+        return ok;
     }
 
     xcb_window_t MakeWindow(uint32_t eventMask)
@@ -209,7 +209,7 @@ private:
     // are not reported. The owner's time stamp stays unknown.
     void AskWhoOwns()
     {
-        xcb_get_selection_owner_cookie_t cookie = xcb_get_selection_owner(m_connection, m_clipboard);
+        xcb_get_selection_owner_cookie_t cookie = xcb_get_selection_owner(m_connection, m_atoms.clipboard);
         ReplyPtr<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(m_connection, cookie, nullptr));
         m_newsFrom = cookie.sequence;
         xcb_window_t owner = reply ? reply->owner : XCB_NONE;
@@ -238,7 +238,8 @@ private:
 
     bool IsClipboardChange(const xcb_generic_event_t& event) const
     {
-        return IsChange(event) && reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event).selection == m_clipboard;
+        return IsChange(event)
+            && reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event).selection == m_atoms.clipboard;
     }
 
     // The ownership a selection event tells of. The owner setting the
@@ -291,7 +292,7 @@ private:
             m_windowManagerOwner = notify.owner;
             return;
         }
-        if (notify.selection != m_clipboard || !IsNews(event))
+        if (notify.selection != m_atoms.clipboard || !IsNews(event))
             return;
         Ownership ownership = ChangeOf(event);
         if (ownership == kNoOwner) {
@@ -515,7 +516,6 @@ private:
     Listener* m_listener = nullptr;
     bool m_watching = false;
 
-    xcb_atom_t m_clipboard = XCB_NONE;
     xcb_atom_t m_clipboardManager = XCB_NONE;
     xcb_window_t m_managerOwner = XCB_NONE; // of m_clipboardManager, as its events tell
     xcb_atom_t m_windowManager = XCB_NONE; // WM_Sn: a compositor's bridge holds it too

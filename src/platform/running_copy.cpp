@@ -1,4 +1,4 @@
-#include "platform/running_copy_windows.h"
+#include "platform/running_copy.h"
 
 #include "platform/toolkit.h"
 #include "platform/window.h"
@@ -69,11 +69,6 @@ HWND LocalTopLevelWindow(const std::string& caption)
 
 namespace runningcopy {
 
-void NoteChannelToOthers(RunningCopy::Channel& channel)
-{
-    ChannelsToOthers().push_back(&channel);
-}
-
 void ForgetChannel(RunningCopy::Channel& channel)
 {
     auto& others = ChannelsToOthers();
@@ -99,6 +94,17 @@ bool AnswerShowRequest(const ShowRequest& request)
     return true;
 }
 
+}
+
+BOOL RunningCopy::Claim()
+{
+    if (m_claimed == Claimed::NotYet) {
+        m_claimed = runningcopy::ClaimLock(*m_channel) ? Claimed::ByThisCopy : Claimed::ByAnother;
+        // FindRunningCopyWindow asks through it from now on.
+        if (m_claimed == Claimed::ByAnother)
+            ChannelsToOthers().push_back(m_channel.get());
+    }
+    return m_claimed == Claimed::ByThisCopy ? TRUE : FALSE;
 }
 
 HWND RunningCopy::FindWindow(LPCSTR caption) { return caption ? FindThrough(*m_channel, caption) : 0; }

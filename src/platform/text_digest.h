@@ -1,8 +1,10 @@
 #pragma once
 
 // A 64-bit digest of bytes (FNV-1a): enough to tell a text seen before from
-// another, and a change written whole from one cut short. Not a defence
-// against anyone crafting a collision; nothing here needs one.
+// another, and a change written whole from one cut short. The clipboard takes
+// one of each copy's text as it comes (clipboard.h's ClipboardTextDigest),
+// which the program keeps in the list's record. Not a defence against anyone
+// crafting a collision; nothing here needs one.
 
 #include <cstdint>
 #include <string_view>
