@@ -3,12 +3,15 @@
 // the question on the way out.
 
 #include "e2e/e2e_support.h"
+#include "entries/list_record.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,10 +191,18 @@ TEST_F(SecondCopy, ClosingWithUnsavedAddressesAsksAndEndsWithExitCodeZero)
     e2e::Program program(root.Path());
     std::string window = program.WaitForWindow();
     ASSERT_FALSE(window.empty()) << program.Output();
+    // The window may show before it has read the clipboard; with nothing
+    // caught yet, Alt+F4 rightly closes without a question.
+    ASSERT_TRUE(WaitUntil("the address on the clipboard at start to be in the list's record", [&] {
+        std::optional<std::string> bytes = ReadBytes(e2e::Program::ConfigHome(root.Path()) + "/linkweir.list");
+        std::optional<ListRecordContents> contents = bytes ? ReadListRecord(*bytes) : std::nullopt;
+        return contents && !contents->entries.empty();
+    }));
 
     Press(window, "alt+F4");
     std::string question = AnotherWindow(program.Pid(), "Linkweir", window);
-    ASSERT_FALSE(question.empty()) << "Alt+F4 did not ask";
+    ASSERT_FALSE(question.empty()) << "Alt+F4 did not ask; "
+                                   << (program.Running() ? "the program still runs" : "the program " + program.Ending());
     Press(question, "Return");
     EXPECT_TRUE(WaitUntil("the question to go", [&] { return AnotherWindow(program.Pid(), "Linkweir", window, 0ms).empty(); }));
     EXPECT_TRUE(program.Running()) << "Enter answers No";
