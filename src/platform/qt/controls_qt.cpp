@@ -59,6 +59,15 @@ void InsertItem(HWND list, int row, std::string_view bytes)
     }
 }
 
+void InsertItems(HWND list, std::span<const ItemInsert> items)
+{
+    if (ListBoxWidget* box = List(list)) {
+        ListBoxWidget::ProgramChange change(box);
+        for (const ItemInsert& item : items)
+            box->Items().Insert(item.row, item.bytes);
+    }
+}
+
 void RemoveItem(HWND list, int row)
 {
     if (ListBoxWidget* box = List(list)) {
