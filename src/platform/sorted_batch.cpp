@@ -15,11 +15,13 @@ namespace {
 // equal, the one with the lower chunk sorts first; equal chunks leave it to
 // the bytes after them (or to the lengths, a text's end and a zero byte
 // being alike here).
-std::uint64_t FoldedChunk(std::string_view text, size_t at)
+inline std::uint64_t FoldedChunk(std::string_view text, size_t at)
 {
     std::uint64_t word = 0;
-    if (at < text.size())
-        std::memcpy(&word, text.data() + at, std::min<size_t>(sizeof word, text.size() - at));
+    if (at + sizeof word <= text.size())
+        std::memcpy(&word, text.data() + at, sizeof word);
+    else if (at < text.size())
+        std::memcpy(&word, text.data() + at, text.size() - at);
     // Each byte in 0x41..0x5a, eight at a time; no sum carries into the
     // next byte, since each adds to at most seven bits.
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
@@ -65,10 +67,6 @@ public:
     void Sort(std::span<Entry> group, size_t chunkAt)
     {
         while (group.size() > 1) {
-            if (group.size() <= kSmallGroup) {
-                SortSmall(group, chunkAt);
-                return;
-            }
             std::uint64_t differ = 0;
             for (const Entry& entry : group)
                 differ |= entry.chunk ^ group.front().chunk;
@@ -83,6 +81,10 @@ public:
                     entry.chunk = FoldedChunk(m_texts[entry.index], next);
                 chunkAt = next;
                 continue;
+            }
+            if (group.size() <= kSmallGroup) {
+                SortSmall(group, chunkAt);
+                return;
             }
             // The first byte that differs: those before it are equal in all.
             group = SplitByByte(group, chunkAt, std::countl_zero(differ) / 8);
