@@ -5,17 +5,63 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+namespace {
+
+// Below this many bytes a thread costs more than the digest it would take.
+constexpr size_t kDigestBesideFrom = 256 * 1024;
+
+// Work done on a thread of its own, or here when no thread is to be had;
+// finished, at the latest, when the catch ends however it ends.
+class BesideTheCatch {
+public:
+    BesideTheCatch() = default;
+    BesideTheCatch(const BesideTheCatch&) = delete;
+    BesideTheCatch& operator=(const BesideTheCatch&) = delete;
+    ~BesideTheCatch() { Finish(); }
+
+    void Start(std::function<void()> work)
+    {
+        try {
+            m_thread = std::thread(work);
+        } catch (const std::system_error&) {
+            work();
+        }
+    }
+    void Finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
+}
 
 void CMainDlg::CatchUrls(LPCSTR text)
 {
     // The text belongs to the clipboard: it is only read, never cut up.
     std::string_view copied(text, std::strlen(text));
-    std::uint64_t digest = TextDigest::Of(copied);
-    // Caught before a crash and put back with the list since.
-    if (m_pListRecord->CaughtBeforeTheStart(digest))
-        return;
+    // The record names the text each catch came from. A long text's digest
+    // is taken on a thread of its own while its entries go into the list,
+    // unless a text caught before a crash, and put back with the list
+    // since, is still to be told from it first.
+    std::uint64_t digest = 0;
+    BesideTheCatch digesting;
+    if (copied.size() < kDigestBesideFrom || m_pListRecord->MayHaveCaughtBeforeTheStart()) {
+        digest = TextDigest::Of(copied);
+        if (m_pListRecord->CaughtBeforeTheStart(digest))
+            return;
+    } else {
+        digesting.Start([&digest, copied] { digest = TextDigest::Of(copied); });
+    }
     UpdateData(TRUE);
     m_bSaved = FALSE;
 
@@ -41,6 +87,7 @@ void CMainDlg::CatchUrls(LPCSTR text)
         if (m_bBeep)
             MessageBeep(static_cast<UINT>(-1));
     });
+    digesting.Finish();
     if (!change.IsEmpty()) {
         change.Caught(digest);
         m_pListRecord->Write(change);

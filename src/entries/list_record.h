@@ -213,6 +213,9 @@ public:
     // TRUE, once, for the clipboard text the list's last catch before the
     // start came from: it is still on the clipboard and is not caught twice.
     bool CaughtBeforeTheStart(std::uint64_t clipboardDigest);
+    // Whether CaughtBeforeTheStart may still answer TRUE: until it has been
+    // asked once after a start on a record that names such a text.
+    bool MayHaveCaughtBeforeTheStart() const { return m_caughtBeforeTheStart.has_value(); }
 
 private:
     bool Open();

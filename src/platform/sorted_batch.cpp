@@ -1,5 +1,7 @@
 #include "platform/sorted_batch.h"
 
+#include "platform/sorted_position.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -22,13 +24,7 @@ inline std::uint64_t FoldedChunk(std::string_view text, size_t at)
         std::memcpy(&word, text.data() + at, sizeof word);
     else if (at < text.size())
         std::memcpy(&word, text.data() + at, text.size() - at);
-    // Each byte in 0x41..0x5a, eight at a time; no sum carries into the
-    // next byte, since each adds to at most seven bits.
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    std::uint64_t low = word & ~kHigh;
-    std::uint64_t fromA = (low + 0x3f3f3f3f3f3f3f3fULL) & kHigh;
-    std::uint64_t pastZ = (low + 0x2525252525252525ULL) & kHigh;
-    word |= (fromA & ~pastZ & ~word & kHigh) >> 2;
+    word |= CapitalBytes(word) >> 2;
     if constexpr (std::endian::native == std::endian::little)
         word = __builtin_bswap64(word);
     return word;
@@ -77,8 +73,7 @@ public:
                     std::stable_sort(group.begin(), group.end(), [this](const Entry& a, const Entry& b) { return m_texts[a.index].size() < m_texts[b.index].size(); });
                     return;
                 }
-                for (Entry& entry : group)
-                    entry.chunk = FoldedChunk(m_texts[entry.index], next);
+                Load(group, next);
                 chunkAt = next;
                 continue;
             }
@@ -92,6 +87,20 @@ public:
     }
 
 private:
+    // The texts lie all over memory by now: each is asked for a few ahead.
+    void Load(std::span<Entry> group, size_t at)
+    {
+        constexpr size_t kAhead = 8;
+        for (size_t i = 0; i < group.size(); ++i) {
+            if (i + kAhead < group.size()) {
+                std::string_view ahead = m_texts[group[i + kAhead].index];
+                if (at < ahead.size())
+                    __builtin_prefetch(ahead.data() + at);
+            }
+            group[i].chunk = FoldedChunk(m_texts[group[i].index], at);
+        }
+    }
+
     bool Reaches(std::span<const Entry> group, size_t at) const
     {
         return std::any_of(group.begin(), group.end(), [&](const Entry& entry) { return m_texts[entry.index].size() > at; });
