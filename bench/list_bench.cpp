@@ -114,7 +114,7 @@ void ListControl(benchmark::State& state, Order order, bool oneByOne)
             for (std::string_view address : addresses.lines)
                 list.AddString(address);
         } else {
-            list.AddStrings(addresses.lines, [](int, std::string_view) { });
+            list.AddStrings(addresses.lines, [](std::span<const CListBox::Added>) { });
         }
         Settle();
         state.PauseTiming();

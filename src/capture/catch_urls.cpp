@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -13,8 +14,9 @@
 
 namespace {
 
-// Below this many bytes a thread costs more than the digest it would take.
-constexpr size_t kDigestBesideFrom = 256 * 1024;
+// Below these a thread costs more than the work it would take off.
+constexpr size_t kDigestBesideFrom = 256 * 1024; // bytes of copied text
+constexpr size_t kRecordBesideFrom = 4096;       // entries
 
 // Work done on a thread of its own, or here when no thread is to be had;
 // finished, at the latest, when the catch ends however it ends.
@@ -80,13 +82,29 @@ void CMainDlg::CatchUrls(LPCSTR text)
 
     // The entries of one copy go into the list's record together, and are
     // there before the program waits for anything: the box of a full list
-    // too lets other messages in.
+    // too lets other messages in. A long run of them is written into the
+    // change on a thread of its own while the list takes them in.
     CListChange change;
-    int added = m_listUrls.AddStrings(entries, [&](int index, std::string_view entry) {
-        change.Insert(index, entry);
-        if (m_bBeep)
-            MessageBeep(static_cast<UINT>(-1));
+    std::vector<CListBox::Added> kept;
+    BesideTheCatch recording;
+    auto record = [&change](std::span<const CListBox::Added> run) {
+        for (const CListBox::Added& entry : run)
+            change.Insert(entry.index, entry.text);
+    };
+    int added = m_listUrls.AddStrings(entries, [&](std::span<const CListBox::Added> run) {
+        recording.Finish();
+        if (run.size() >= kRecordBesideFrom) {
+            kept.assign(run.begin(), run.end());
+            recording.Start([&record, &kept] { record(kept); });
+        } else {
+            record(run);
+        }
+        if (m_bBeep) {
+            for (size_t beep = 0; beep < run.size(); ++beep)
+                MessageBeep(static_cast<UINT>(-1));
+        }
     });
+    recording.Finish();
     digesting.Finish();
     if (!change.IsEmpty()) {
         change.Caught(digest);

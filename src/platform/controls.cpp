@@ -127,7 +127,7 @@ int CListBox::AddString(std::string_view text)
 // A copy's entries go in as one run: sorted among themselves first, each
 // then finds its row near the last one's and all go in in the list's
 // order, instead of each searching the whole list from wherever it lands.
-int CListBox::AddStrings(std::span<const std::string_view> texts, const std::function<void(int index, std::string_view text)>& added)
+int CListBox::AddStrings(std::span<const std::string_view> texts, const std::function<void(std::span<const Added> run)>& added)
 {
     windowing::WindowRecord* record = windowing::FindControl(m_hWnd, ControlKind::ListBox);
     const IndexedStrings* items = record ? toolkit::ListItems(m_hWnd) : nullptr;
@@ -137,8 +137,13 @@ int CListBox::AddStrings(std::span<const std::string_view> texts, const std::fun
     std::span<const std::string_view> going = texts.first(std::min(texts.size(), static_cast<size_t>(kCapacity - std::min(count, kCapacity))));
     bool sorted = (record->style & LBS_SORT) != 0;
     if (sorted && (going.size() < 2 || ListsOutOfOrder().count(m_hWnd) > 0)) {
-        for (std::string_view text : going)
-            added(AddString(text), text);
+        // Each place depends on the one before it went in.
+        for (std::string_view text : going) {
+            int row = items->SortedPosition(text);
+            Added one { row, text };
+            added({ &one, 1 });
+            toolkit::InsertItem(m_hWnd, row, text);
+        }
         return static_cast<int>(going.size());
     }
     std::vector<toolkit::ItemInsert> inserts;
@@ -155,9 +160,12 @@ int CListBox::AddStrings(std::span<const std::string_view> texts, const std::fun
         for (std::string_view text : going)
             inserts.push_back({ count + static_cast<int>(inserts.size()), text });
     }
-    toolkit::InsertItems(m_hWnd, inserts);
+    std::vector<Added> run;
+    run.reserve(inserts.size());
     for (const toolkit::ItemInsert& insert : inserts)
-        added(insert.row, insert.bytes);
+        run.push_back({ insert.row, insert.bytes });
+    added(run);
+    toolkit::InsertItems(m_hWnd, inserts);
     return static_cast<int>(going.size());
 }
 

@@ -493,7 +493,12 @@ TEST_F(Windowing, ARunOfAddsLeavesTheListAsAddsOneByOneDo)
         fillAndStart(list);
         std::vector<std::string_view> run(test.run.begin(), test.run.end());
         std::vector<std::pair<int, std::string>> reported;
-        int added = list.AddStrings(run, [&](int index, std::string_view text) { reported.emplace_back(index, std::string(text)); });
+        int countBefore = list.GetCount();
+        int added = list.AddStrings(run, [&](std::span<const CListBox::Added> part) {
+            EXPECT_EQ(list.GetCount(), countBefore + static_cast<int>(reported.size())) << "told only once the ones before are in, and before these go in";
+            for (const CListBox::Added& entry : part)
+                reported.emplace_back(entry.index, std::string(entry.text));
+        });
         EXPECT_EQ(added, std::min(room, static_cast<int>(run.size())));
         ASSERT_EQ(Items(list), oneByOne);
         TurnTheLoop();
@@ -510,7 +515,10 @@ TEST_F(Windowing, ARunOfAddsLeavesTheListAsAddsOneByOneDo)
     // An unsorted list takes them at its end, in their order.
     std::vector<std::string_view> run = { "b", "a", "c" };
     std::vector<int> rows;
-    EXPECT_EQ(dialog->plainList.AddStrings(run, [&](int index, std::string_view) { rows.push_back(index); }), 3);
+    EXPECT_EQ(dialog->plainList.AddStrings(run, [&](std::span<const CListBox::Added> part) {
+        for (const CListBox::Added& entry : part)
+            rows.push_back(entry.index);
+    }), 3);
     EXPECT_THAT(Items(dialog->plainList), ElementsAre("b", "a", "c"));
     EXPECT_THAT(rows, ElementsAre(0, 1, 2));
     EXPECT_EQ(dialog->selectionChanges, 0);
