@@ -107,6 +107,8 @@ struct ItemInsert {
 // InsertItem for each in turn, each row as the list stands when that item
 // goes in, the list looked up once for all.
 void InsertItems(HWND list, std::span<const ItemInsert> items);
+// How many items ahead InsertItems asks for the bytes it reads next.
+constexpr size_t kReadAhead = 8;
 // The selected item, if another, stays selected; removing the selected one
 // leaves the selection to SelectItem.
 void RemoveItem(HWND list, int row);

@@ -104,8 +104,12 @@ const IndexedStrings* ListItems(HWND list)
 void InsertItems(HWND list, std::span<const ItemInsert> items)
 {
     if (Widget* box = List(list)) {
-        for (const ItemInsert& item : items)
-            InsertListItem(list, box, item.row, item.bytes);
+        for (size_t i = 0; i < items.size(); ++i) {
+            // A run in the list's order reads its texts all over the copy.
+            if (i + kReadAhead < items.size())
+                __builtin_prefetch(items[i + kReadAhead].bytes.data());
+            InsertListItem(list, box, items[i].row, items[i].bytes);
+        }
     }
 }
 
