@@ -170,7 +170,17 @@ int main(int argc, char** argv)
     g_window = new CMainDlg(nullptr);
     Settle();
     RegisterAll();
-    benchmark::Initialize(&argc, argv);
+    // Five runs of each case, taken in turns with the others', unless told
+    // otherwise: the machine is shared, and a load that comes and goes
+    // would otherwise fall on one case alone.
+    std::vector<char*> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_display_aggregates_only=true";
+    arguments.insert(arguments.begin() + 1, { repetitions, interleaved, aggregates });
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
     RatioReport report(RatioReport::Peers { { "SortedAdd", { "QListWidget" } } });
     // Each order against the ascending one, per entry: the same counts.
     report.CompareCases("SortedAdd", { "store", "list", "each" }, "ascending", { "shuffled", "descending" });
