@@ -86,11 +86,12 @@ void CMainDlg::CatchUrls(LPCSTR text)
     // change on a thread of its own while the list takes them in.
     CListChange change;
     std::vector<CListBox::Added> kept;
-    BesideTheCatch recording;
     auto record = [&change](std::span<const CListBox::Added> run) {
         for (const CListBox::Added& entry : run)
             change.Insert(entry.index, entry.text);
     };
+    // After what its thread uses, so that it ends first.
+    BesideTheCatch recording;
     int added = m_listUrls.AddStrings(entries, [&](std::span<const CListBox::Added> run) {
         recording.Finish();
         if (run.size() >= kRecordBesideFrom) {
