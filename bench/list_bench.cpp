@@ -1,8 +1,10 @@
 // Sorted adds into the list of caught addresses, in the three orders a copy
 // can bring them (ascending, shuffled, descending): the list's store alone,
 // the list control on the shown main window until it has laid out and
-// painted, and a sorted QListWidget of the same size doing the same. Ends
-// with each order's time against the ascending one's in the same run.
+// painted, both taking the lines as one run as a copy's entries go in, the
+// control taking them one add at a time ("each"), and a sorted QListWidget
+// of the same size doing the same. Ends with each order's time against the
+// ascending one's in the same run.
 //
 // The addresses lie one after another in the order they are added, as the
 // lines of a copied text do, so that no order pays for reading its input
@@ -13,6 +15,7 @@
 #include "platform/cstring.h"
 #include "platform/qt/registry.h"
 #include "platform/qt/widgets.h"
+#include "platform/sorted_batch.h"
 #include "window/main_dlg.h"
 #include "window/resource_script.h"
 
@@ -82,6 +85,8 @@ void Settle()
 
 CMainDlg* g_window = nullptr;
 
+// As the list control puts a run into an empty list: in the run's sorted
+// order, each after those before it.
 void Store(benchmark::State& state, Order order)
 {
     Lines addresses = Addresses(static_cast<int>(state.range(0)), order);
@@ -91,21 +96,26 @@ void Store(benchmark::State& state, Order order)
             // Its end waits for the memory it freed, outside the timing.
             auto store = std::make_unique<qtbackend::ByteListModel>();
             state.ResumeTiming();
-            for (std::string_view address : addresses.lines)
-                store->Insert(store->Strings().SortedPosition(address), address);
+            int row = 0;
+            for (std::uint32_t at : case_blind::StableOrder(addresses.lines))
+                store->Insert(row++, addresses.lines[at]);
             state.PauseTiming();
         }
         state.ResumeTiming();
     }
 }
 
-void ListControl(benchmark::State& state, Order order)
+void ListControl(benchmark::State& state, Order order, bool oneByOne)
 {
     Lines addresses = Addresses(static_cast<int>(state.range(0)), order);
     CListBox& list = g_window->m_listUrls;
     for (auto _ : state) {
-        for (std::string_view address : addresses.lines)
-            list.AddString(address);
+        if (oneByOne) {
+            for (std::string_view address : addresses.lines)
+                list.AddString(address);
+        } else {
+            list.AddStrings(addresses.lines, [](std::span<const CListBox::Added>) { });
+        }
         Settle();
         state.PauseTiming();
         list.ResetContent();
@@ -142,7 +152,8 @@ void RegisterAll()
             std::string rest = kOrderNames[static_cast<int>(order)];
             auto named = [&](const char* subject) { return "SortedAdd/" + std::string(subject) + "/" + rest; };
             benchmark::RegisterBenchmark(named("store").c_str(), Store, order)->Arg(count)->Unit(benchmark::kMillisecond)->UseRealTime();
-            benchmark::RegisterBenchmark(named("list").c_str(), ListControl, order)->Arg(count)->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(named("list").c_str(), ListControl, order, false)->Arg(count)->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(named("each").c_str(), ListControl, order, true)->Arg(count)->Unit(benchmark::kMillisecond)->UseRealTime();
             benchmark::RegisterBenchmark(named("QListWidget").c_str(), PeerListWidget, order)->Arg(count)->Unit(benchmark::kMillisecond)->UseRealTime();
         }
     }
@@ -159,10 +170,20 @@ int main(int argc, char** argv)
     g_window = new CMainDlg(nullptr);
     Settle();
     RegisterAll();
-    benchmark::Initialize(&argc, argv);
+    // Five runs of each case, taken in turns with the others', unless told
+    // otherwise: the machine is shared, and a load that comes and goes
+    // would otherwise fall on one case alone.
+    std::vector<char*> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_display_aggregates_only=true";
+    arguments.insert(arguments.begin() + 1, { repetitions, interleaved, aggregates });
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
     RatioReport report(RatioReport::Peers { { "SortedAdd", { "QListWidget" } } });
     // Each order against the ascending one, per entry: the same counts.
-    report.CompareCases("SortedAdd", { "store", "list" }, "ascending", { "shuffled", "descending" });
+    report.CompareCases("SortedAdd", { "store", "list", "each" }, "ascending", { "shuffled", "descending" });
     benchmark::RunSpecifiedBenchmarks(&report);
     benchmark::Shutdown();
     DestroyWindow(g_window->m_hWnd);

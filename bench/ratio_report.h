@@ -36,7 +36,9 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+            // One run of each case, or with repetitions their median.
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
                 continue;
             std::string name = run.benchmark_name();
             size_t first = name.find('/');
@@ -64,9 +66,12 @@ public:
                 double peerSeconds = SecondsOf(subjects, peer);
                 if (peerSeconds <= 0)
                     continue;
-                for (const auto& [subject, seconds] : subjects) {
-                    if (subject == peer)
+                std::vector<std::string> printed;
+                for (const auto& [subject, ignored] : subjects) {
+                    if (subject == peer || std::find(printed.begin(), printed.end(), subject) != printed.end())
                         continue;
+                    printed.push_back(subject);
+                    double seconds = SecondsOf(subjects, subject);
                     std::printf("  %-10s %-22s %-12s %9.3f ms  %7.2fx %s (%.3f ms)\n", key.group.c_str(), key.rest.c_str(),
                         subject.c_str(), seconds * 1e3, peerSeconds / seconds, peer.c_str(), peerSeconds * 1e3);
                 }
@@ -106,12 +111,19 @@ private:
         bool operator<(const Key& other) const { return std::tie(group, rest) < std::tie(other.group, other.rest); }
     };
     using Times = std::vector<std::pair<std::string, double>>;
+    // The median of the subject's runs: with repetitions taken in turns
+    // (--benchmark_enable_random_interleaving), a load that came and went
+    // moves no case alone.
     static double SecondsOf(const Times& subjects, const std::string& wanted)
     {
+        std::vector<double> times;
         for (const auto& [subject, seconds] : subjects)
             if (subject == wanted)
-                return seconds;
-        return 0;
+                times.push_back(seconds);
+        if (times.empty())
+            return 0;
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
     }
 
     struct CaseComparison {

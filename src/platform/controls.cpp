@@ -7,12 +7,15 @@
 
 #include "platform/c_buffer.h"
 #include "platform/indexed_strings.h"
+#include "platform/sorted_batch.h"
 #include "platform/sorted_position.h"
 #include "platform/toolkit.h"
 #include "platform/window_table.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -30,6 +33,44 @@ bool IsRow(HWND list, int index) { return index >= 0 && index < toolkit::ItemCou
 int SortedPosition(HWND list, std::string_view text)
 {
     return SortedInsertPosition(toolkit::ItemCount(list), text, [list](int row) { return toolkit::ItemText(list, row); });
+}
+
+// Sorted list boxes into which the program put an entry out of order (a
+// description added to an entry, say). Sorted adds place theirs by the
+// plain binary search, whose answer over a list out of order only itself
+// gives: a run of adds goes in as a whole only into a list in order.
+// Emptying the list puts it in order again; a handle left here by a list
+// gone costs its successor only the one-by-one adds.
+std::unordered_set<HWND>& ListsOutOfOrder()
+{
+    static std::unordered_set<HWND> lists;
+    return lists;
+}
+
+// The first row from `from` on that `text` sorts before, in a list in
+// order whose rows before `from` all sort before or with it; found
+// stepping out from `from`, since a run of texts in order lands near it.
+int UpperBoundFrom(const IndexedStrings& items, std::string_view text, int from)
+{
+    int count = items.Count();
+    int low = from;
+    int high = count;
+    for (int step = 1; low < count; step *= 2) {
+        int probe = low + std::min(step, count - low) - 1;
+        if (CompareNoCase(text, items.At(probe)) < 0) {
+            high = probe;
+            break;
+        }
+        low = probe + 1;
+    }
+    while (low < high) {
+        int middle = low + (high - low) / 2;
+        if (CompareNoCase(text, items.At(middle)) < 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
 }
 
 int ClampedLength(std::string_view text) { return text.size() > INT_MAX ? INT_MAX : static_cast<int>(text.size()); }
@@ -83,6 +124,51 @@ int CListBox::AddString(std::string_view text)
     return row;
 }
 
+// A copy's entries go in as one run: sorted among themselves first, each
+// then finds its row near the last one's and all go in in the list's
+// order, instead of each searching the whole list from wherever it lands.
+int CListBox::AddStrings(std::span<const std::string_view> texts, const std::function<void(std::span<const Added> run)>& added)
+{
+    windowing::WindowRecord* record = windowing::FindControl(m_hWnd, ControlKind::ListBox);
+    const IndexedStrings* items = record ? toolkit::ListItems(m_hWnd) : nullptr;
+    if (!items)
+        return 0;
+    int count = items->Count();
+    std::span<const std::string_view> going = texts.first(std::min(texts.size(), static_cast<size_t>(kCapacity - std::min(count, kCapacity))));
+    bool sorted = (record->style & LBS_SORT) != 0;
+    if (sorted && (going.size() < 2 || ListsOutOfOrder().count(m_hWnd) > 0)) {
+        // Each place depends on the one before it went in.
+        for (std::string_view text : going) {
+            int row = items->SortedPosition(text);
+            Added one { row, text };
+            added({ &one, 1 });
+            toolkit::InsertItem(m_hWnd, row, text);
+        }
+        return static_cast<int>(going.size());
+    }
+    std::vector<toolkit::ItemInsert> inserts;
+    inserts.reserve(going.size());
+    if (sorted) {
+        // Each row is the text's place among the list's entries before the
+        // run and after the run's texts that go in before it.
+        int from = 0;
+        for (std::uint32_t at : case_blind::StableOrder(going)) {
+            from = UpperBoundFrom(*items, going[at], from);
+            inserts.push_back({ from + static_cast<int>(inserts.size()), going[at] });
+        }
+    } else {
+        for (std::string_view text : going)
+            inserts.push_back({ count + static_cast<int>(inserts.size()), text });
+    }
+    std::vector<Added> run;
+    run.reserve(inserts.size());
+    for (const toolkit::ItemInsert& insert : inserts)
+        run.push_back({ insert.row, insert.bytes });
+    added(run);
+    toolkit::InsertItems(m_hWnd, inserts);
+    return static_cast<int>(going.size());
+}
+
 int CListBox::InsertString(int index, LPCSTR text)
 {
     HWND list = Control(m_hWnd, ControlKind::ListBox);
@@ -91,7 +177,11 @@ int CListBox::InsertString(int index, LPCSTR text)
     if (toolkit::ItemCount(list) >= kCapacity)
         return LB_ERRSPACE;
     int row = index == -1 ? toolkit::ItemCount(list) : index;
-    toolkit::InsertItem(list, row, text ? text : "");
+    std::string_view bytes(text ? text : "");
+    if (IsSorted(list, LBS_SORT) && ((row > 0 && CompareNoCase(toolkit::ItemText(list, row - 1), bytes) > 0)
+            || (row < toolkit::ItemCount(list) && CompareNoCase(bytes, toolkit::ItemText(list, row)) > 0)))
+        ListsOutOfOrder().insert(list);
+    toolkit::InsertItem(list, row, bytes);
     return row;
 }
 
@@ -172,6 +262,7 @@ void CListBox::ResetContent()
         return;
     toolkit::RemoveAllItems(list);
     toolkit::SelectItem(list, -1);
+    ListsOutOfOrder().erase(list);
 }
 
 void CComboBox::ResetContent()

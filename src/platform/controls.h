@@ -8,6 +8,8 @@
 
 #include "platform/window.h"
 
+#include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +25,18 @@ public:
     int AddString(LPCSTR text);
     // The same for a piece of a longer text, which need not end in a NUL.
     int AddString(std::string_view text);
+    // A text of AddStrings and its index as it goes in.
+    struct Added {
+        int index;
+        std::string_view text;
+    };
+    // Adds `texts` as AddString would add them one after another, as many
+    // of them as the list has room for, from the first on: the list ends as
+    // it would then. Calls `added`, just before they go in, with each run
+    // of texts that go in together and their indices as they go in, in the
+    // order they go in (a sorted list's own order; replayed, they make the
+    // same list). Returns how many went in.
+    int AddStrings(std::span<const std::string_view> texts, const std::function<void(std::span<const Added> run)>& added);
     // Inserts at exactly `index` (-1 appends), never sorting. Returns the
     // index used; LB_ERR for a bad index, LB_ERRSPACE when the list is full.
     int InsertString(int index, LPCSTR text);

@@ -100,20 +100,24 @@ struct IndexedStrings::Node {
         item.size = text.size();
         item.key = case_blind::KeyOf(text);
         size_t stored = item.Stored();
-        char* data;
         if (stored > kSharedLimit) {
             item.own = true;
-            data = new char[stored];
+            char* data = new char[stored];
             item.where = reinterpret_cast<std::uintptr_t>(data);
-        } else {
-            item.where = bytes.size();
-            bytes.resize(bytes.size() + stored);
-            data = bytes.data() + item.where;
+            if (!text.empty())
+                std::memcpy(data, text.data(), text.size());
+            if (item.key == case_blind::Key::Folded)
+                case_blind::Fold(text, data + text.size());
+            return item;
         }
-        if (!text.empty())
-            std::memcpy(data, text.data(), text.size());
-        if (item.key == case_blind::Key::Folded)
-            case_blind::Fold(text, data + text.size());
+        // Appended rather than made room for: the block is not cleared first.
+        item.where = bytes.size();
+        bytes.append(text);
+        if (item.key == case_blind::Key::Folded) {
+            bytes.append(text);
+            char* key = bytes.data() + item.where + text.size();
+            case_blind::Fold({ key, text.size() }, key);
+        }
         return item;
     }
 

@@ -7,6 +7,8 @@
 #include "platform/cstring.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -54,21 +56,47 @@ enum class Key : unsigned char {
 // again, which is nothing for an address and too much for a copied page.
 constexpr size_t kKeptLimit = 4096;
 
+// Of the eight bytes of `word`, the top bit (0x80) of each in A-Z. No sum
+// carries into the next byte, since each adds to at most seven bits.
+inline std::uint64_t CapitalBytes(std::uint64_t word)
+{
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::uint64_t low = word & ~kHigh;
+    std::uint64_t fromA = (low + 0x3f3f3f3f3f3f3f3fULL) & kHigh;
+    std::uint64_t pastZ = (low + 0x2525252525252525ULL) & kHigh;
+    return fromA & ~pastZ & ~word & kHigh;
+}
+
+inline bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+
+// Both go through a text a word at a time: a copy brings megabytes.
 inline Key KeyOf(std::string_view text)
 {
     if (text.size() > kKeptLimit)
         return Key::None;
-    for (char c : text) {
-        if (c >= 'A' && c <= 'Z')
-            return Key::Folded;
+    std::uint64_t capitals = 0;
+    size_t at = 0;
+    for (; at + sizeof capitals <= text.size(); at += sizeof capitals) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        capitals |= CapitalBytes(word);
     }
-    return Key::Itself;
+    for (; at < text.size(); ++at)
+        capitals |= IsCapital(text[at]) ? 1 : 0;
+    return capitals ? Key::Folded : Key::Itself;
 }
 
 inline void Fold(std::string_view text, char* out)
 {
-    for (char c : text)
-        *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        word |= CapitalBytes(word) >> 2; // 0x20 makes A-Z a-z
+        std::memcpy(out + at, &word, sizeof word);
+    }
+    for (; at < text.size(); ++at)
+        out[at] = IsCapital(text[at]) ? static_cast<char>(text[at] - 'A' + 'a') : text[at];
 }
 
 // A text and, unless it has none, its key.

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,16 @@ std::string_view ItemText(HWND list, int row);
 const IndexedStrings* ListItems(HWND list);
 // The rows from `row` on move down one; the selected item stays selected.
 void InsertItem(HWND list, int row, std::string_view bytes);
+// One item of a run of inserts into a list box.
+struct ItemInsert {
+    int row;
+    std::string_view bytes;
+};
+// InsertItem for each in turn, each row as the list stands when that item
+// goes in, the list looked up once for all.
+void InsertItems(HWND list, std::span<const ItemInsert> items);
+// How many items ahead InsertItems asks for the bytes it reads next.
+constexpr size_t kReadAhead = 8;
 // The selected item, if another, stays selected; removing the selected one
 // leaves the selection to SelectItem.
 void RemoveItem(HWND list, int row);

@@ -7,6 +7,7 @@
 #include "entries/list_record_support.h"
 #include "platform/text_digest.h"
 #include "output/output_support.h"
+#include "platform/cstring.h"
 #include "window/main_dlg.h"
 #include "window/resource_ids.h"
 #include "support/scoped_env.h"
@@ -19,8 +20,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,38 @@ TEST_F(ListRecord, AStartAfterAnUncleanEndPutsTheListBackExactlyAndSaysSoOnce)
     // Copied again later, it is a copy like any other.
     next->CatchUrls(lastCopy.c_str());
     EXPECT_THAT(ListEntries(*next), SizeIs(4));
+}
+
+// A long copy in no order, with mail lines that need "mailto:" in front and
+// entries equal but for case, into a list that holds some already: the
+// record has the list as it shows, and the next start knows the copy as
+// the one caught last.
+TEST_F(ListRecord, ALongCopyInNoOrderIsRecordedAsTheListShowsIt)
+{
+    std::mt19937 random(17);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 8000; ++i) {
+        std::string number = std::to_string(random() % 5000);
+        lines.push_back(i % 7 == 0 ? "someone" + number + "@mail.example" : (i % 3 ? "https://www.Example.org/" : "HTTPS://www.example.org/") + number + "/page.html");
+    }
+    std::string copy;
+    for (const std::string& line : lines)
+        copy += "see " + line + "\n";
+    std::vector<std::string> before;
+    {
+        MainWindow window;
+        window->CatchUrls("https://www.example.org/2500/page.html\nhttps://www.example.org/\nzz://last\n");
+        window->CatchUrls(copy.c_str());
+        before = ListEntries(*window);
+        ASSERT_THAT(before, SizeIs(8003));
+        EXPECT_TRUE(std::is_sorted(before.begin(), before.end(), [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; }));
+        EXPECT_EQ(Recorded(), before);
+    }
+    MessageBoxRecorder boxes;
+    MainWindow next;
+    EXPECT_EQ(ListEntries(*next), before);
+    next->CatchUrls(copy.c_str());
+    EXPECT_THAT(ListEntries(*next), SizeIs(8003)) << "the copy still on the clipboard at the start was caught again";
 }
 
 // A new user's first start: no configuration folder yet. The first caught

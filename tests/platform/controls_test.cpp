@@ -435,6 +435,95 @@ TEST_F(Windowing, ManyAddsInARowAreRightAtOnceAndShownWholeOnceTheLoopTurns)
     EXPECT_EQ(dialog->selectionChanges, 0) << "the program's own changes raised a notification";
 }
 
+// A run of adds at once leaves the list, row for row, as the same adds one
+// after another do; the rows it reports, replayed as inserts at an index,
+// make that list again from the one before.
+struct AddRunCase {
+    const char* name;
+    std::vector<std::string> before; // AddString'ed first
+    bool breakOrder;                 // then an entry out of order at the front
+    std::vector<std::string> run;
+    int fill;                        // entries put in before all else, to leave little room
+};
+
+std::vector<AddRunCase> AddRunCases()
+{
+    std::mt19937 random(13);
+    std::vector<std::string> shuffled;
+    for (int i = 0; i < 3000; ++i)
+        shuffled.push_back((i % 3 ? "https://www.Example.org/" : "mailto:someone") + std::to_string(random() % 900) + (i % 5 ? "" : "A"));
+    std::vector<std::string> existing;
+    for (int i = 0; i < 400; ++i)
+        existing.push_back("HTTPS://www.example.org/" + std::to_string(random() % 900));
+    return {
+        { "IntoAnEmptyList", {}, false, shuffled, 0 },
+        { "AmongEntriesAndTheirEquals", existing, false, shuffled, 0 },
+        { "IntoAListOutOfOrder", existing, true, shuffled, 0 },
+        { "OneEntry", existing, false, { "https://www.example.org/450" }, 0 },
+        { "UntilTheListIsFull", existing, false, shuffled, CListBox::kCapacity - 400 - 2000 },
+    };
+}
+
+TEST_F(Windowing, ARunOfAddsLeavesTheListAsAddsOneByOneDo)
+{
+    for (const AddRunCase& test : AddRunCases()) {
+        SCOPED_TRACE(test.name);
+        auto fillAndStart = [&](CListBox& list) {
+            list.ResetContent();
+            for (int i = 0; i < test.fill; ++i)
+                list.InsertString(-1, "0");
+            for (const std::string& entry : test.before)
+                list.AddString(entry);
+            if (test.breakOrder)
+                list.InsertString(0, "zzz://first");
+        };
+        CListBox& list = dialog->list;
+        fillAndStart(list);
+        std::vector<std::string> expected = Items(list);
+        int room = CListBox::kCapacity - list.GetCount();
+        std::vector<std::pair<int, std::string>> steps;
+        for (const std::string& entry : test.run) {
+            int row = list.AddString(entry);
+            if (row == LB_ERR)
+                break;
+            steps.emplace_back(row, entry);
+        }
+        std::vector<std::string> oneByOne = Items(list);
+
+        fillAndStart(list);
+        std::vector<std::string_view> run(test.run.begin(), test.run.end());
+        std::vector<std::pair<int, std::string>> reported;
+        int countBefore = list.GetCount();
+        int added = list.AddStrings(run, [&](std::span<const CListBox::Added> part) {
+            EXPECT_EQ(list.GetCount(), countBefore + static_cast<int>(reported.size())) << "told only once the ones before are in, and before these go in";
+            for (const CListBox::Added& entry : part)
+                reported.emplace_back(entry.index, std::string(entry.text));
+        });
+        EXPECT_EQ(added, std::min(room, static_cast<int>(run.size())));
+        ASSERT_EQ(Items(list), oneByOne);
+        TurnTheLoop();
+        EXPECT_EQ(ShownRows(list.m_hWnd), oneByOne);
+
+        ASSERT_EQ(reported.size(), static_cast<size_t>(added));
+        for (const auto& [index, text] : reported) {
+            ASSERT_GE(index, 0);
+            ASSERT_LE(index, static_cast<int>(expected.size()));
+            expected.insert(expected.begin() + index, text);
+        }
+        EXPECT_EQ(expected, oneByOne) << "the reported rows replayed";
+    }
+    // An unsorted list takes them at its end, in their order.
+    std::vector<std::string_view> run = { "b", "a", "c" };
+    std::vector<int> rows;
+    EXPECT_EQ(dialog->plainList.AddStrings(run, [&](std::span<const CListBox::Added> part) {
+        for (const CListBox::Added& entry : part)
+            rows.push_back(entry.index);
+    }), 3);
+    EXPECT_THAT(Items(dialog->plainList), ElementsAre("b", "a", "c"));
+    EXPECT_THAT(rows, ElementsAre(0, 1, 2));
+    EXPECT_EQ(dialog->selectionChanges, 0);
+}
+
 struct LongEntryCase {
     const char* name;
     std::string entry;

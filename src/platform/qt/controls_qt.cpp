@@ -59,6 +59,19 @@ void InsertItem(HWND list, int row, std::string_view bytes)
     }
 }
 
+void InsertItems(HWND list, std::span<const ItemInsert> items)
+{
+    if (ListBoxWidget* box = List(list)) {
+        ListBoxWidget::ProgramChange change(box);
+        for (size_t i = 0; i < items.size(); ++i) {
+            // A run in the list's order reads its texts all over the copy.
+            if (i + kReadAhead < items.size())
+                __builtin_prefetch(items[i + kReadAhead].bytes.data());
+            box->Items().Insert(items[i].row, items[i].bytes);
+        }
+    }
+}
+
 void RemoveItem(HWND list, int row)
 {
     if (ListBoxWidget* box = List(list)) {

@@ -39,6 +39,11 @@ QString ShownText(std::string_view bytes)
 
 int ByteListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_shownCount; }
 
+QModelIndex ByteListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    return row >= 0 && row < m_shownCount && column == 0 && !parent.isValid() ? createIndex(row, column) : QModelIndex();
+}
+
 QVariant ByteListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= Count())

@@ -38,6 +38,9 @@ private:
 class ByteListModel : public QAbstractListModel {
 public:
     int rowCount(const QModelIndex& parent = {}) const override;
+    // The view's layout asks for the index of every row; made here without
+    // the base class's three further calls each.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
     int Count() const { return m_items.Count(); }

@@ -55,6 +55,24 @@ void CountInsert(HWND list, Widget* box)
         box->insertsSinceLoop = 0; // no loop to wait for: every insert goes in as it comes
 }
 
+void InsertListItem(HWND list, Widget* box, int row, std::string_view bytes)
+{
+    CountInsert(list, box);
+    if (!box->deferred && box->insertsSinceLoop > kDirectInserts) {
+        box->deferred = true;
+        box->deferredSelection = win32::ListSelected(box->window);
+        box->deferredSelected = false;
+        box->deferredTop = win32::ListTop(box->window);
+    }
+    if (box->deferred) {
+        if (box->deferredSelection >= row)
+            ++box->deferredSelection;
+    } else {
+        win32::ListInsert(box->window, row, ShownEntry(bytes));
+    }
+    box->listItems.Insert(row, bytes);
+}
+
 }
 
 namespace toolkit {
@@ -83,23 +101,22 @@ const IndexedStrings* ListItems(HWND list)
     return box ? &box->listItems : nullptr;
 }
 
+void InsertItems(HWND list, std::span<const ItemInsert> items)
+{
+    if (Widget* box = List(list)) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            // A run in the list's order reads its texts all over the copy.
+            if (i + kReadAhead < items.size())
+                __builtin_prefetch(items[i + kReadAhead].bytes.data());
+            InsertListItem(list, box, items[i].row, items[i].bytes);
+        }
+    }
+}
+
 void InsertItem(HWND list, int row, std::string_view bytes)
 {
     if (Widget* box = List(list)) {
-        CountInsert(list, box);
-        if (!box->deferred && box->insertsSinceLoop > kDirectInserts) {
-            box->deferred = true;
-            box->deferredSelection = win32::ListSelected(box->window);
-            box->deferredSelected = false;
-            box->deferredTop = win32::ListTop(box->window);
-        }
-        if (box->deferred) {
-            if (box->deferredSelection >= row)
-                ++box->deferredSelection;
-        } else {
-            win32::ListInsert(box->window, row, ShownEntry(bytes));
-        }
-        box->listItems.Insert(row, bytes);
+        InsertListItem(list, box, row, bytes);
     } else if (Widget* combo = Combo(list)) {
         win32::ComboInsert(combo->window, row, win32::Utf16ForDisplay(bytes));
         combo->comboItems.insert(combo->comboItems.begin() + row, std::string(bytes));
