@@ -2,12 +2,15 @@
 // caught once, whatever the manager does with it, and a secret never.
 
 #include "e2e/e2e_support.h"
+#include "support/files.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
 
 #include "support/xcb_selection.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -21,12 +24,45 @@ using ::testing::Le;
 
 namespace {
 
-bool ListReaches(CMainDlg& window, int count)
+// Lets the window handle its events for `time` as its own loop does: asleep
+// until one comes. A test spinning through its events instead would be the
+// first to lose the processor on a busy machine, to the manager woken by
+// the same copy, and with it the race for a copy's one transfer.
+void Idle(std::chrono::milliseconds time)
 {
-    return WaitUntil([&] {
-        ProcessEvents(20);
-        return window.m_listUrls.GetCount() >= count;
-    });
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool IdleUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        Idle(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool ListReaches(CMainDlg& window, int count, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    return IdleUntil([&] { return window.m_listUrls.GetCount() >= count; }, timeout);
+}
+
+// A copy by a program that serves one transfer and then quits (xclip
+// -loops 1), once it owns the clipboard.
+std::unique_ptr<e2e::Process> CopyOnce(const std::string& text)
+{
+    e2e::TempDir dir;
+    WriteBytes(dir / "copy.txt", text);
+    auto copier = std::make_unique<e2e::Process>(
+        std::vector<std::string> { "xclip", "-selection", "clipboard", "-i", "-loops", "1", "-quiet", dir / "copy.txt" });
+    // xclip says so once it owns the clipboard, having read the file.
+    if (!IdleUntil([&] { return copier->Output().find("Waiting for") != std::string::npos; }, std::chrono::seconds(5)))
+        ADD_FAILURE() << "xclip never took the clipboard: " << copier->Output();
+    return copier;
 }
 
 // Whether any program owns the clipboard, asked without reading it.
@@ -71,7 +107,7 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     ASSERT_TRUE(WaitUntil([&] { return e2e::CopyOnce("warming up " + std::to_string(++warmUps) + "\n")->Wait(std::chrono::seconds(2)) == 0; },
         std::chrono::seconds(60)))
         << "the manager never read a copy: " << manager.Output();
-    ProcessEvents(1000); // a manager putting it back does so now
+    Idle(std::chrono::milliseconds(1000)); // a manager putting it back does so now
     ASSERT_TRUE(manager.Running()) << manager.Output();
 
     MainWindow window;
@@ -81,7 +117,7 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
         expected.push_back(address);
         ASSERT_TRUE(ListReaches(*window, static_cast<int>(expected.size()))) << address << " was missed";
         // A user's next copy comes a while later.
-        ProcessEvents(400);
+        Idle(std::chrono::milliseconds(400));
     };
     // Texts of this test's own: one copied a while ago, right after the
     // clipboard emptied, would be taken for one a manager puts back.
@@ -94,7 +130,7 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     // The program copied from quits: a manager keeps its text, or puts an
     // older one back.
     e2e::QuitLastCopier();
-    ProcessEvents(1500);
+    Idle(std::chrono::milliseconds(1500));
     // The same text copied again is a copy.
     e2e::CopyText(site + "2\n");
     copied(site + "2");
@@ -106,13 +142,13 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     size_t lost = 0;
     for (int i = 0; i < 5; ++i) {
         std::string address = site + "once" + std::to_string(i);
-        auto copier = e2e::CopyOnce(address + "\n");
-        ASSERT_EQ(copier->Wait(std::chrono::seconds(20)), 0) << "no program took the one transfer of " << address;
+        auto copier = CopyOnce(address + "\n");
+        // The window handles its events meanwhile, as it would on its own.
+        ASSERT_TRUE(IdleUntil([&] { return !copier->Running(); }, std::chrono::seconds(20)))
+            << "no program took the one transfer of " << address;
+        ASSERT_EQ(copier->Wait(), 0);
         int count = static_cast<int>(expected.size()) + 1;
-        bool caught = WaitUntil([&] {
-            ProcessEvents(20);
-            return window->m_listUrls.GetCount() >= count;
-        }, std::chrono::seconds(GetParam().keepsOneTransfers ? 3 : 10));
+        bool caught = ListReaches(*window, count, std::chrono::seconds(GetParam().keepsOneTransfers ? 3 : 10));
         // A manager that offers it does so within a second or two.
         if (!caught && (!GetParam().keepsOneTransfers || ClipboardOwned()))
             caught = ListReaches(*window, count);
@@ -126,7 +162,7 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     }
     // The same text from another program as soon after as a person could.
     e2e::CopyText(site + "twice\n");
-    ProcessEvents(150);
+    Idle(std::chrono::milliseconds(150));
     e2e::CopyText(site + "twice\n");
     expected.push_back(site + "twice");
     copied(site + "twice");
@@ -134,14 +170,15 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     // manager without the mark when the password manager quits.
     if (!GetParam().outrunsTheMark) {
         auto secret = e2e::OwnClipboard({ "--secret", "https://x.example/?k=Secret1\n" });
-        ProcessEvents(500);
+        Idle(std::chrono::milliseconds(500));
     }
-    ProcessEvents(1500);
+    Idle(std::chrono::milliseconds(1500));
     e2e::CopyText(site + "last\n");
     copied(site + "last");
-    ProcessEvents(1000);
+    Idle(std::chrono::milliseconds(1000));
     std::sort(expected.begin(), expected.end());
     EXPECT_THAT(ListEntries(*window), ElementsAreArray(expected));
+    std::printf("MEASURE %s lost=%zu boxes=%zu\n", GetParam().name, lost, boxes.Texts().size());
     EXPECT_THAT(boxes.Texts(), SizeIs(Le(lost)));
     EXPECT_THAT(boxes.Texts(), Each(Eq("GetData Failed")));
     EXPECT_TRUE(manager.Running()) << manager.Output();

@@ -306,6 +306,11 @@ private:
                 // new owner answers them, so it is not asked again.
                 if (m_current != kNoOwner)
                     m_transfer->BelongsTo(m_current);
+            } else if (m_current != kNoOwner && m_transfer->TextAskedAfter(event.full_sequence)) {
+                // It passed the request for the targets on before, the one
+                // for the text after: the text is the new owner's, whose
+                // targets are asked for anew.
+                m_transfer->TextBelongsTo(m_current);
             } else if (m_current == kNoOwner || m_transfer->HasText()) {
                 EndWithWhatCame(m_current == kNoOwner);
             } else if (m_transfer->KnownSecret()) {
@@ -314,10 +319,10 @@ private:
                 m_transfer->GiveUp();
                 Finish();
             } else if (m_transfer->AskedBefore(event.full_sequence)) {
-                // The owner had the request before it lost the clipboard,
+                // The owner had a request before it lost the clipboard,
                 // and may still answer it: with its text, or with targets
                 // that mark a secret.
-                m_transfer->StopAsking();
+                m_transfer->StopAsking(event.full_sequence);
                 KeepLate(std::exchange(m_transfer, nullptr));
             } else {
                 Abandon();
