@@ -320,17 +320,28 @@ TEST(ClipboardEndToEnd, APasswordManagersSecretIsNotCaught)
     MessageBoxRecorder boxes;
     // The text is asked for beside the targets, before the mark is known;
     // an owner that serves once is gone before it could be asked for the
-    // mark, which its targets name.
+    // mark, which its targets name. One that names the mark and refuses it
+    // (a bridge denying reads meanwhile) has said no more than that.
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        bool once = false;
+    };
+    const Case cases[] = {
+        { "staying", { "--secret" } },
+        { "serving once", { "--once", "--secret" }, true },
+        { "refusing the mark", { "--refuse-hint" } },
+    };
     int count = 0;
-    for (bool once : { false, true }) {
-        SCOPED_TRACE(once ? "serving once" : "staying");
-        std::vector<std::string> arguments { "--secret", "Tr1ck@mail.box\nhttps://x.example/?k=Secret1\n" };
-        if (once)
-            arguments.insert(arguments.begin(), "--once");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each a secret of its own: one seen before is known by its text.
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back("Tr1ck@mail.box\nhttps://x.example/?k=Secret" + std::to_string(count + 1) + "\n");
         {
             auto secret = e2e::OwnClipboard(arguments);
             ProcessEvents(500);
-            if (once) {
+            if (c.once) {
                 EXPECT_EQ(secret->Wait(), 0) << "the one transfer was never asked for";
             }
         }

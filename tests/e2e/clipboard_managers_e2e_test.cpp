@@ -20,6 +20,7 @@ using ::testing::Each;
 using ::testing::ElementsAreArray;
 using ::testing::Eq;
 using ::testing::SizeIs;
+using ::testing::IsEmpty;
 using ::testing::Le;
 
 namespace {
@@ -134,12 +135,10 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     // The same text copied again is a copy.
     e2e::CopyText(site + "2\n");
     copied(site + "2");
-    // Copies that serve one transfer: whoever asks first has it. A manager
+    // Copies that serve one transfer: whoever asks first has it, and this
+    // program asks for the text the moment it hears of the copy. A manager
     // that had it offers it itself (xclipboard at once, parcellite and
-    // ClipIt once the clipboard empties), and that is the copy. One that
-    // keeps it to itself leaves it to no program at all, which on a busy
-    // machine it often does; that copy is lost, said at most once.
-    size_t lost = 0;
+    // ClipIt once the clipboard empties), and that is the copy.
     for (int i = 0; i < 5; ++i) {
         std::string address = site + "once" + std::to_string(i);
         auto copier = CopyOnce(address + "\n");
@@ -147,18 +146,9 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
         ASSERT_TRUE(IdleUntil([&] { return !copier->Running(); }, std::chrono::seconds(20)))
             << "no program took the one transfer of " << address;
         ASSERT_EQ(copier->Wait(), 0);
-        int count = static_cast<int>(expected.size()) + 1;
-        bool caught = ListReaches(*window, count, std::chrono::seconds(GetParam().keepsOneTransfers ? 3 : 10));
-        // A manager that offers it does so within a second or two.
-        if (!caught && (!GetParam().keepsOneTransfers || ClipboardOwned()))
-            caught = ListReaches(*window, count);
-        if (caught) {
-            copied(address);
-            continue;
-        }
-        ASSERT_TRUE(GetParam().keepsOneTransfers) << address << " was missed";
-        EXPECT_FALSE(ClipboardOwned()) << address << " is on offer but was not caught";
-        ++lost;
+        ASSERT_TRUE(ListReaches(*window, static_cast<int>(expected.size()) + 1))
+            << address << " was missed; on offer: " << ClipboardOwned() << "; boxes: " << ::testing::PrintToString(boxes.Texts());
+        copied(address);
     }
     // The same text from another program as soon after as a person could.
     e2e::CopyText(site + "twice\n");
@@ -178,9 +168,7 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     Idle(std::chrono::milliseconds(1000));
     std::sort(expected.begin(), expected.end());
     EXPECT_THAT(ListEntries(*window), ElementsAreArray(expected));
-    std::printf("MEASURE %s lost=%zu boxes=%zu\n", GetParam().name, lost, boxes.Texts().size());
-    EXPECT_THAT(boxes.Texts(), SizeIs(Le(lost)));
-    EXPECT_THAT(boxes.Texts(), Each(Eq("GetData Failed")));
+    EXPECT_THAT(boxes.Texts(), IsEmpty());
     EXPECT_TRUE(manager.Running()) << manager.Output();
 }
 

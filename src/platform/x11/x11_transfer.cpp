@@ -82,7 +82,6 @@ void X11Transfer::TextBelongsTo(Ownership ownership)
     m_targets.clear();
     m_hintPart = Part::NotAsked;
     m_secret = false;
-    m_hintRefused = false;
     // Kept until the transfer ends: the owner before may still answer there.
     if (m_marksWindow != m_targetsWindow)
         m_spentWindows.push_back(m_marksWindow);
@@ -228,7 +227,6 @@ X11Transfer::Step X11Transfer::HintArrived(bool answered)
     xcb_atom_t type = XCB_NONE;
     std::string bytes;
     m_hintPart = Part::Failed;
-    m_hintRefused = !answered;
     if (answered && TakeProperty(m_marksWindow, m_atoms.targetsProperty, type, bytes)) {
         m_hintPart = Part::Had;
         m_secret = HintMeansSecret(bytes);
@@ -323,9 +321,11 @@ Contents X11Transfer::Result(const std::function<std::string(xcb_atom_t)>& nameO
     contents.offersImage
         = std::any_of(m_targets.begin(), m_targets.end(), [&](xcb_atom_t target) { return IsImageFormat(nameOf(target)); });
     // A copy whose hint is offered but never came (its owner lost the
-    // clipboard or went away before it could be asked for, or never
-    // answered): offering one is a password manager's mark.
-    contents.secret = m_secret || (Offered(m_atoms.secretHint) && m_hintPart != Part::Had && !m_hintRefused);
+    // clipboard or went away before it could be asked for, never answered
+    // or refused it, as XWayland's bridge does once no X11 window has the
+    // focus): offering one is a password manager's mark, and its text may
+    // have come already.
+    contents.secret = m_secret || (Offered(m_atoms.secretHint) && m_hintPart != Part::Had);
     contents.ownerLeft = m_ownerLeft && !contents.text;
     return contents;
 }

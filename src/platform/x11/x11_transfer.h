@@ -137,7 +137,6 @@ private:
     Part m_hintPart = Part::NotAsked;
     uint32_t m_hintRequest = 0;
     bool m_secret = false;
-    bool m_hintRefused = false; // the owner answered that it has none
 };
 
 }
