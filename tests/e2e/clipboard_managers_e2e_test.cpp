@@ -16,12 +16,8 @@
 
 #include <xcb/xcb.h>
 
-using ::testing::Each;
 using ::testing::ElementsAreArray;
-using ::testing::Eq;
-using ::testing::SizeIs;
 using ::testing::IsEmpty;
-using ::testing::Le;
 
 namespace {
 
@@ -81,13 +77,6 @@ bool ClipboardOwned()
 struct Manager {
     const char* name;
     std::vector<std::string> command;
-    // Takes each copy over within a few milliseconds: before this program,
-    // in the same process as the test, can ask a secret's owner for its
-    // mark.
-    bool outrunsTheMark = false;
-    // Reads every copy as soon as it is made, and keeps the one transfer
-    // of a copy that serves only one to itself, offering it to nobody.
-    bool keepsOneTransfers = false;
 };
 
 class BesideAManager : public ::testing::TestWithParam<Manager> { };
@@ -156,9 +145,11 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     e2e::CopyText(site + "twice\n");
     expected.push_back(site + "twice");
     copied(site + "twice");
-    // A password manager's secret, taken over, kept or put back by the
-    // manager without the mark when the password manager quits.
-    if (!GetParam().outrunsTheMark) {
+    // A password manager's secret, taken over at once (xclipboard), kept
+    // or put back by the manager without the mark when the password
+    // manager quits: what it offers is known before the manager can have
+    // the text.
+    {
         auto secret = e2e::OwnClipboard({ "--secret", "https://x.example/?k=Secret1\n" });
         Idle(std::chrono::milliseconds(500));
     }
@@ -176,7 +167,7 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
 // deprecated and, once that is closed, starts Diodon; ClipIt itself is
 // `clipit.real`.
 INSTANTIATE_TEST_SUITE_P(Managers, BesideAManager,
-    ::testing::Values(Manager { "xclipboard", { "xclipboard" }, true }, Manager { "parcellite", { "parcellite", "-n" } },
-        Manager { "clipit", { "clipit.real", "-n" } }, Manager { "xfce4_clipman", { "xfce4-clipman" }, false, true },
-        Manager { "copyq", { "copyq" }, false, true }),
+    ::testing::Values(Manager { "xclipboard", { "xclipboard" } }, Manager { "parcellite", { "parcellite", "-n" } },
+        Manager { "clipit", { "clipit.real", "-n" } }, Manager { "xfce4_clipman", { "xfce4-clipman" } },
+        Manager { "copyq", { "copyq" } }),
     [](const ::testing::TestParamInfo<Manager>& info) { return std::string(info.param.name); });
