@@ -234,6 +234,11 @@ X11Transfer::Step X11Transfer::HintArrived(bool answered)
     return Next();
 }
 
+bool X11Transfer::NamesSecret() const
+{
+    return KnownSecret() || (m_hintPart != Part::Had && Offered(m_atoms.secretHint));
+}
+
 bool X11Transfer::Offered(xcb_atom_t target) const
 {
     return target != XCB_NONE && std::find(m_targets.begin(), m_targets.end(), target) != m_targets.end();
@@ -325,7 +330,7 @@ Contents X11Transfer::Result(const std::function<std::string(xcb_atom_t)>& nameO
     // or refused it, as XWayland's bridge does once no X11 window has the
     // focus): offering one is a password manager's mark, and its text may
     // have come already.
-    contents.secret = m_secret || (Offered(m_atoms.secretHint) && m_hintPart != Part::Had);
+    contents.secret = NamesSecret();
     contents.ownerLeft = m_ownerLeft && !contents.text;
     return contents;
 }

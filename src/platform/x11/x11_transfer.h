@@ -75,6 +75,9 @@ public:
     bool HasText() const { return m_textPart == Part::Had; }
     // The hint has come and says the copy is a secret.
     bool KnownSecret() const { return m_hintPart == Part::Had && m_secret; }
+    // As far as is known the copy is a secret: its hint says so, or its
+    // targets name one that has not come.
+    bool NamesSecret() const;
     // Whether a request still waiting for its answer is one the server
     // handled up to `sequence`: the owner then had it before a change made
     // there, and may still answer it.
