@@ -319,18 +319,75 @@ TEST(ClipboardEndToEnd, APasswordManagersSecretIsNotCaught)
     beep.SetCheck(1);
     BeepCounter beeps;
     MessageBoxRecorder boxes;
-    {
-        auto secret = e2e::OwnClipboard({ "--secret", "Tr1ck@mail.box\nhttps://x.example/?k=Secret1\n" });
-        ProcessEvents(500);
+    // The text is asked for beside the targets, before the mark is known;
+    // an owner that serves once is gone before it could be asked for the
+    // mark, which its targets name. One that names the mark and refuses it
+    // (a bridge denying reads meanwhile) has said no more than that.
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        bool once = false;
+    };
+    const Case cases[] = {
+        { "staying", { "--secret" } },
+        { "serving once", { "--once", "--secret" }, true },
+        { "refusing the mark", { "--refuse-hint" } },
+    };
+    int count = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each a secret of its own: one seen before is known by its text.
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back("Tr1ck@mail.box\nhttps://x.example/?k=Secret" + std::to_string(count + 1) + "\n");
+        {
+            auto secret = e2e::OwnClipboard(arguments);
+            ProcessEvents(500);
+            if (c.once) {
+                EXPECT_EQ(secret->Wait(), 0) << "the one transfer was never asked for";
+            }
+        }
+        // A copy after it: once that is in, the secret has been looked at.
+        std::string after = "http://after.example/" + std::to_string(++count);
+        e2e::CopyText(after + "\n");
+        ASSERT_TRUE(ListReaches(*window, count));
+        ProcessEvents(300);
+        EXPECT_EQ(window->m_listUrls.GetCount(), count);
+        EXPECT_THAT(ListEntries(*window), Contains(after));
     }
-    // A copy after it: once that is in, the secret has been looked at.
-    e2e::CopyText("http://after.example/\n");
-    ASSERT_TRUE(ListReaches(*window, 1));
-    ProcessEvents(300);
-    EXPECT_THAT(ListEntries(*window), ElementsAre("http://after.example/"));
-    EXPECT_EQ(beeps.Count(), 1);
+    EXPECT_EQ(beeps.Count(), count);
     EXPECT_THAT(boxes.Texts(), IsEmpty());
     beep.Detach();
+}
+
+// The text is asked for in its first form before the targets are known. An
+// owner that answers any request with what it has (xclip) then sends what
+// it offers instead: no text, whether it stays or serves once.
+TEST(ClipboardEndToEnd, ACopyOfferedInNoTextFormAddsNothing)
+{
+    SKIP_WITHOUT_X_SERVER();
+    e2e::CopyText("nothing to catch\n");
+    MainWindow window;
+    MessageBoxRecorder boxes;
+    e2e::TempDir dir;
+    WriteBytes(dir / "page.html", "<a href=\"http://html.example/\">html</a>\n");
+    int count = 0;
+    for (bool once : { false, true }) {
+        SCOPED_TRACE(once ? "serving once" : "staying");
+        std::vector<std::string> argv { "xclip", "-selection", "clipboard", "-t", "text/html", "-i", "-quiet" };
+        if (once)
+            argv.insert(argv.end(), { "-loops", "1" });
+        argv.push_back(dir / "page.html");
+        e2e::Process html(argv);
+        ASSERT_TRUE(html.WaitForOutput("Waiting for")) << html.Output();
+        ProcessEvents(500);
+        std::string after = "http://after.example/" + std::to_string(++count);
+        e2e::CopyText(after + "\n");
+        ASSERT_TRUE(ListReaches(*window, count));
+        ProcessEvents(300);
+        EXPECT_EQ(window->m_listUrls.GetCount(), count);
+        EXPECT_THAT(ListEntries(*window), Contains(after));
+    }
+    EXPECT_THAT(boxes.Texts(), IsEmpty());
 }
 
 // A program taking the clipboard many times at once, the last staying: the

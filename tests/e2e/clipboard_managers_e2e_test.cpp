@@ -2,31 +2,70 @@
 // caught once, whatever the manager does with it, and a secret never.
 
 #include "e2e/e2e_support.h"
+#include "support/files.h"
 #include "support/fixtures.h"
 #include "window/main_dlg.h"
 
 #include "support/xcb_selection.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 
-using ::testing::Each;
+#include <cstdio>
+
 using ::testing::ElementsAreArray;
-using ::testing::Eq;
-using ::testing::SizeIs;
-using ::testing::Le;
+using ::testing::IsEmpty;
 
 namespace {
 
-bool ListReaches(CMainDlg& window, int count)
+// Lets the window handle its events for `time` as its own loop does: asleep
+// until one comes. A test spinning through its events instead would be the
+// first to lose the processor on a busy machine, to the manager woken by
+// the same copy, and with it the race for a copy's one transfer.
+void Idle(std::chrono::milliseconds time)
 {
-    return WaitUntil("the list to hold " + std::to_string(count) + " entries", [&] {
-        ProcessEvents(20);
-        return window.m_listUrls.GetCount() >= count;
-    });
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool IdleUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kWaitDeadline)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        Idle(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool ListReaches(CMainDlg& window, int count, std::chrono::milliseconds timeout = kWaitDeadline)
+{
+    if (IdleUntil([&] { return window.m_listUrls.GetCount() >= count; }, timeout))
+        return true;
+    std::fprintf(stderr, "gave up after %lld s waiting for the list to hold %d entries\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()), count);
+    return false;
+}
+
+// A copy by a program that serves one transfer and then quits (xclip
+// -loops 1), once it owns the clipboard.
+std::unique_ptr<e2e::Process> CopyOnce(const std::string& text)
+{
+    e2e::TempDir dir;
+    WriteBytes(dir / "copy.txt", text);
+    auto copier = std::make_unique<e2e::Process>(
+        std::vector<std::string> { "xclip", "-selection", "clipboard", "-i", "-loops", "1", "-quiet", dir / "copy.txt" });
+    // xclip says so once it owns the clipboard, having read the file.
+    if (!IdleUntil([&] { return copier->Output().find("Waiting for") != std::string::npos; }))
+        ADD_FAILURE() << "xclip never took the clipboard: " << copier->Output();
+    return copier;
 }
 
 // Whether any program owns the clipboard, asked without reading it.
@@ -44,13 +83,6 @@ bool ClipboardOwned()
 struct Manager {
     const char* name;
     std::vector<std::string> command;
-    // Takes each copy over within a few milliseconds: before this program,
-    // in the same process as the test, can ask a secret's owner for its
-    // mark.
-    bool outrunsTheMark = false;
-    // Reads every copy as soon as it is made, and keeps the one transfer
-    // of a copy that serves only one to itself, offering it to nobody.
-    bool keepsOneTransfers = false;
 };
 
 class BesideAManager : public ::testing::TestWithParam<Manager> { };
@@ -83,7 +115,7 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     }
     e2e::Process& manager = *started;
     ASSERT_TRUE(up) << "the manager never read a copy: " << manager.Output();
-    ProcessEvents(1000); // a manager putting it back does so now
+    Idle(std::chrono::milliseconds(1000)); // a manager putting it back does so now
     ASSERT_TRUE(manager.Running()) << manager.Output();
 
     MainWindow window;
@@ -93,7 +125,7 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
         expected.push_back(address);
         ASSERT_TRUE(ListReaches(*window, static_cast<int>(expected.size()))) << address << " was missed";
         // A user's next copy comes a while later.
-        ProcessEvents(400);
+        Idle(std::chrono::milliseconds(400));
     };
     // Texts of this test's own: one copied a while ago, right after the
     // clipboard emptied, would be taken for one a manager puts back.
@@ -106,56 +138,46 @@ TEST_P(BesideAManager, EachCopyIsCaughtOnce)
     // The program copied from quits: a manager keeps its text, or puts an
     // older one back.
     e2e::QuitLastCopier();
-    ProcessEvents(1500);
+    Idle(std::chrono::milliseconds(1500));
     // The same text copied again is a copy.
     e2e::CopyText(site + "2\n");
     copied(site + "2");
-    // Copies that serve one transfer: whoever asks first has it. A manager
+    // Copies that serve one transfer: whoever asks first has it, and this
+    // program asks for the text the moment it hears of the copy. A manager
     // that had it offers it itself (xclipboard at once, parcellite and
-    // ClipIt once the clipboard empties), and that is the copy. One that
-    // keeps it to itself leaves it to no program at all, which on a busy
-    // machine it often does; that copy is lost, said at most once.
-    size_t lost = 0;
+    // ClipIt once the clipboard empties), and that is the copy.
     for (int i = 0; i < 5; ++i) {
         std::string address = site + "once" + std::to_string(i);
-        auto copier = e2e::CopyOnce(address + "\n");
-        ASSERT_EQ(copier->Wait(std::chrono::seconds(20)), 0) << "no program took the one transfer of " << address;
-        int count = static_cast<int>(expected.size()) + 1;
-        bool caught = WaitUntil([&] {
-            ProcessEvents(20);
-            return window->m_listUrls.GetCount() >= count;
-        }, std::chrono::seconds(GetParam().keepsOneTransfers ? 3 : 10));
-        // A manager that offers it does so within a second or two.
-        if (!caught && (!GetParam().keepsOneTransfers || ClipboardOwned()))
-            caught = ListReaches(*window, count);
-        if (caught) {
-            copied(address);
-            continue;
-        }
-        ASSERT_TRUE(GetParam().keepsOneTransfers) << address << " was missed";
-        EXPECT_FALSE(ClipboardOwned()) << address << " is on offer but was not caught";
-        ++lost;
+        auto copier = CopyOnce(address + "\n");
+        // The window handles its events meanwhile, as it would on its own.
+        ASSERT_TRUE(IdleUntil([&] { return !copier->Running(); }))
+            << "no program took the one transfer of " << address;
+        ASSERT_EQ(copier->Wait(), 0);
+        ASSERT_TRUE(ListReaches(*window, static_cast<int>(expected.size()) + 1))
+            << address << " was missed; on offer: " << ClipboardOwned() << "; boxes: " << ::testing::PrintToString(boxes.Texts());
+        copied(address);
     }
     // The same text from another program as soon after as a person could.
     e2e::CopyText(site + "twice\n");
-    ProcessEvents(150);
+    Idle(std::chrono::milliseconds(150));
     e2e::CopyText(site + "twice\n");
     expected.push_back(site + "twice");
     copied(site + "twice");
-    // A password manager's secret, taken over, kept or put back by the
-    // manager without the mark when the password manager quits.
-    if (!GetParam().outrunsTheMark) {
+    // A password manager's secret, taken over at once (xclipboard), kept
+    // or put back by the manager without the mark when the password
+    // manager quits: what it offers is known before the manager can have
+    // the text.
+    {
         auto secret = e2e::OwnClipboard({ "--secret", "https://x.example/?k=Secret1\n" });
-        ProcessEvents(500);
+        Idle(std::chrono::milliseconds(500));
     }
-    ProcessEvents(1500);
+    Idle(std::chrono::milliseconds(1500));
     e2e::CopyText(site + "last\n");
     copied(site + "last");
-    ProcessEvents(1000);
+    Idle(std::chrono::milliseconds(1000));
     std::sort(expected.begin(), expected.end());
     EXPECT_THAT(ListEntries(*window), ElementsAreArray(expected));
-    EXPECT_THAT(boxes.Texts(), SizeIs(Le(lost)));
-    EXPECT_THAT(boxes.Texts(), Each(Eq("GetData Failed")));
+    EXPECT_THAT(boxes.Texts(), IsEmpty());
     EXPECT_TRUE(manager.Running()) << manager.Output();
 }
 
@@ -172,7 +194,7 @@ void PrintTo(const Manager& manager, std::ostream* out)
 // deprecated and, once that is closed, starts Diodon; ClipIt itself is
 // `clipit.real`.
 INSTANTIATE_TEST_SUITE_P(Managers, BesideAManager,
-    ::testing::Values(Manager { "xclipboard", { "xclipboard" }, true }, Manager { "parcellite", { "parcellite", "-n" } },
-        Manager { "clipit", { "clipit.real", "-n" } }, Manager { "xfce4_clipman", { "xfce4-clipman" }, false, true },
-        Manager { "copyq", { "copyq" }, false, true }),
+    ::testing::Values(Manager { "xclipboard", { "xclipboard" } }, Manager { "parcellite", { "parcellite", "-n" } },
+        Manager { "clipit", { "clipit.real", "-n" } }, Manager { "xfce4_clipman", { "xfce4-clipman" } },
+        Manager { "copyq", { "copyq" } }),
     [](const ::testing::TestParamInfo<Manager>& info) { return std::string(info.param.name); });

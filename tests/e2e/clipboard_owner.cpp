@@ -16,6 +16,8 @@
 //                     connection does
 //     --secret        mark the copy as a password manager does
 //                     (x-kde-passwordManagerHint = secret)
+//     --refuse-hint   list x-kde-passwordManagerHint but refuse it, as a
+//                     compositor's bridge denying reads does
 //     --burst N       take the clipboard N times at once, from N windows;
 //                     all but the last offer TEXT with " #i" added
 //
@@ -91,7 +93,7 @@ int main(int argc, char** argv)
     std::vector<std::string> targetNames;
     bool refuse = false, silent = false, once = false, again = false;
     std::string text, secondText;
-    bool handOver = false, whenUnowned = false, secret = false;
+    bool handOver = false, whenUnowned = false, secret = false, refuseHint = false;
     int burst = 1;
     int pieces = 0;
     std::chrono::milliseconds pieceDelay {};
@@ -111,6 +113,8 @@ int main(int argc, char** argv)
             whenUnowned = true;
         else if (arg == "--secret")
             secret = true;
+        else if (arg == "--refuse-hint")
+            refuseHint = true;
         else if (arg == "--burst" && i + 1 < argc)
             burst = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--pieces" && i + 2 < argc)
@@ -202,7 +206,7 @@ int main(int argc, char** argv)
         if (request->target == targetsAtom) {
             std::vector<xcb_atom_t> offered { targetsAtom };
             offered.insert(offered.end(), targets.begin(), targets.end());
-            if (secret)
+            if (secret || refuseHint)
                 offered.push_back(hintAtom);
             xcb_change_property(g_connection, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_ATOM, 32,
                 static_cast<uint32_t>(offered.size()), offered.data());

@@ -307,6 +307,13 @@ private:
                 // new owner answers them, so it is not asked again.
                 if (m_current != kNoOwner)
                     m_transfer->BelongsTo(m_current);
+            } else if (m_current != kNoOwner && m_transfer->TextAskedAfter(event.full_sequence)) {
+                // It passed the request for the targets on before, the one
+                // for the text after: the text is the new owner's, whose
+                // targets are asked for anew.
+                if (m_transfer->NamesSecret())
+                    AnswerSecret(m_transfer->ownership());
+                m_transfer->TextBelongsTo(m_current);
             } else if (m_current == kNoOwner || m_transfer->HasText()) {
                 EndWithWhatCame(m_current == kNoOwner);
             } else if (m_transfer->KnownSecret()) {
@@ -315,12 +322,14 @@ private:
                 m_transfer->GiveUp();
                 Finish();
             } else if (m_transfer->AskedBefore(event.full_sequence)) {
-                // The owner had the request before it lost the clipboard,
+                // The owner had a request before it lost the clipboard,
                 // and may still answer it: with its text, or with targets
                 // that mark a secret.
-                m_transfer->StopAsking();
+                m_transfer->StopAsking(event.full_sequence);
                 KeepLate(std::exchange(m_transfer, nullptr));
             } else {
+                if (m_transfer->NamesSecret())
+                    AnswerSecret(m_transfer->ownership());
                 Abandon();
             }
         }
@@ -486,6 +495,17 @@ private:
         Contents contents = m_transfer->Result([this](xcb_atom_t target) { return NameOf(target); });
         Abandon();
         Answer(std::move(contents));
+    }
+
+    // An ownership whose targets marked it a secret, ended before its text
+    // could be had: told before the change that ended it, since the next
+    // owner, offering the same text at once, may be a manager that took
+    // the secret over without its mark.
+    void AnswerSecret(Ownership ownership)
+    {
+        Contents secret = NothingOf(ownership);
+        secret.secret = true;
+        Answer(std::move(secret));
     }
 
     void Answer(Contents contents)

@@ -22,8 +22,11 @@ X11Transfer::X11Transfer(xcb_connection_t* connection, const TransferAtoms& atom
     , m_ownership(ownership)
     , m_targetsWindow(targetsWindow)
     , m_textWindow(textWindow)
+    , m_marksWindow(targetsWindow)
 {
     AskForTargets();
+    m_firstRequest = m_targetsRequest;
+    AskForText(m_atoms.textFormats.front());
     xcb_flush(m_connection);
 }
 
@@ -31,30 +34,82 @@ X11Transfer::~X11Transfer()
 {
     xcb_destroy_window(m_connection, m_targetsWindow);
     xcb_destroy_window(m_connection, m_textWindow);
+    for (xcb_window_t window : m_spentWindows)
+        xcb_destroy_window(m_connection, window);
+    if (m_marksWindow != m_targetsWindow)
+        xcb_destroy_window(m_connection, m_marksWindow);
     xcb_flush(m_connection);
 }
 
 // CurrentTime: each request goes to whoever owns the clipboard when the
-// server passes it on, and which ownership that is, FirstRequest tells; an
-// owner that took the clipboard since would refuse an older time.
-X11Transfer::Step X11Transfer::AskForTargets()
+// server passes it on, and which ownership that is, the requests' sequence
+// numbers tell; an owner that took the clipboard since would refuse an
+// older time.
+uint32_t X11Transfer::Ask(xcb_window_t window, xcb_atom_t target, xcb_atom_t property)
 {
-    m_targetsPart = Part::Waiting;
-    xcb_void_cookie_t cookie = xcb_convert_selection(m_connection, m_targetsWindow, m_atoms.clipboard, m_atoms.targets,
-        m_atoms.targetsProperty, XCB_CURRENT_TIME);
-    m_firstRequest = m_lastRequest = cookie.sequence;
-    return Step::Progressed;
+    return xcb_convert_selection(m_connection, window, m_atoms.clipboard, target, property, XCB_CURRENT_TIME).sequence;
 }
 
-X11Transfer::Step X11Transfer::AskForText(xcb_atom_t target)
+void X11Transfer::AskForTargets()
+{
+    m_targetsPart = Part::Waiting;
+    m_targetsRequest = Ask(m_marksWindow, m_atoms.targets, m_atoms.targetsProperty);
+}
+
+void X11Transfer::AskForText(xcb_atom_t target)
 {
     m_textTarget = target;
     m_tried.push_back(target);
     m_textPart = Part::Waiting;
-    m_lastRequest
-        = xcb_convert_selection(m_connection, m_textWindow, m_atoms.clipboard, target, m_atoms.textProperty, XCB_CURRENT_TIME)
-              .sequence;
-    return Step::Progressed;
+    m_textRequest = Ask(m_textWindow, target, m_atoms.textProperty);
+}
+
+void X11Transfer::AskForHint()
+{
+    m_hintPart = Part::Waiting;
+    m_hintRequest = Ask(m_marksWindow, m_atoms.secretHint, m_atoms.targetsProperty);
+}
+
+bool X11Transfer::TextAskedAfter(uint32_t sequence) const
+{
+    return m_textPart == Part::Waiting && int32_t(m_textRequest - sequence) > 0;
+}
+
+void X11Transfer::TextBelongsTo(Ownership ownership)
+{
+    m_ownership = ownership;
+    m_firstRequest = m_textRequest;
+    m_targets.clear();
+    m_hintPart = Part::NotAsked;
+    m_secret = false;
+    // Kept until the transfer ends: the owner before may still answer there.
+    if (m_marksWindow != m_targetsWindow)
+        m_spentWindows.push_back(m_marksWindow);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    m_marksWindow = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, 0, m_marksWindow, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        XCB_COPY_FROM_PARENT, 0, nullptr);
+    AskForTargets();
+    xcb_flush(m_connection);
+}
+
+bool X11Transfer::AskedBefore(uint32_t sequence) const
+{
+    auto had = [&](Part part, uint32_t request) { return part == Part::Waiting && int32_t(sequence - request) >= 0; };
+    return had(m_textPart, m_textRequest) || had(m_targetsPart, m_targetsRequest) || had(m_hintPart, m_hintRequest);
+}
+
+void X11Transfer::StopAsking(uint32_t sequence)
+{
+    m_stopped = true;
+    // What the requests made after the change bring is another owner's.
+    auto after = [&](uint32_t request) { return int32_t(request - sequence) > 0; };
+    if (m_targetsPart == Part::Waiting && after(m_targetsRequest))
+        m_targetsPart = Part::Failed;
+    if (m_hintPart == Part::Waiting && after(m_hintRequest))
+        m_hintPart = Part::Failed;
+    if (m_textPart == Part::Waiting && after(m_textRequest))
+        m_textPart = Part::Failed;
 }
 
 X11Transfer::Step X11Transfer::Handle(const xcb_generic_event_t& event)
@@ -63,9 +118,9 @@ X11Transfer::Step X11Transfer::Handle(const xcb_generic_event_t& event)
     case XCB_SELECTION_NOTIFY: {
         const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
         bool answered = notify.property != XCB_NONE;
-        if (notify.requestor == m_targetsWindow && notify.target == m_atoms.targets && m_targetsPart == Part::Waiting)
+        if (notify.requestor == m_marksWindow && notify.target == m_atoms.targets && m_targetsPart == Part::Waiting)
             return TargetsArrived(answered);
-        if (notify.requestor == m_targetsWindow && notify.target == m_atoms.secretHint && m_hintPart == Part::Waiting)
+        if (notify.requestor == m_marksWindow && notify.target == m_atoms.secretHint && m_hintPart == Part::Waiting)
             return HintArrived(answered);
         if (notify.requestor == m_textWindow && notify.target == m_textTarget && m_textPart == Part::Waiting && !m_incremental)
             return TextArrived(answered);
@@ -145,6 +200,12 @@ X11Transfer::Step X11Transfer::ChunkArrived()
         return Step::Progressed;
     }
     m_textPart = Part::Had;
+    // An owner that answers one request at a time may have dropped the
+    // hint's while it sent the pieces.
+    if (m_hintPart == Part::Waiting && !m_stopped) {
+        AskForHint();
+        xcb_flush(m_connection);
+    }
     return Next();
 }
 
@@ -153,7 +214,7 @@ X11Transfer::Step X11Transfer::TargetsArrived(bool answered)
     xcb_atom_t type = XCB_NONE;
     std::string bytes;
     m_targetsPart = Part::Failed;
-    if (answered && TakeProperty(m_targetsWindow, m_atoms.targetsProperty, type, bytes) && type == XCB_ATOM_ATOM) {
+    if (answered && TakeProperty(m_marksWindow, m_atoms.targetsProperty, type, bytes) && type == XCB_ATOM_ATOM) {
         m_targets.resize(bytes.size() / sizeof(xcb_atom_t));
         std::memcpy(m_targets.data(), bytes.data(), m_targets.size() * sizeof(xcb_atom_t));
         m_targetsPart = Part::Had;
@@ -166,11 +227,16 @@ X11Transfer::Step X11Transfer::HintArrived(bool answered)
     xcb_atom_t type = XCB_NONE;
     std::string bytes;
     m_hintPart = Part::Failed;
-    if (answered && TakeProperty(m_targetsWindow, m_atoms.targetsProperty, type, bytes)) {
+    if (answered && TakeProperty(m_marksWindow, m_atoms.targetsProperty, type, bytes)) {
         m_hintPart = Part::Had;
         m_secret = HintMeansSecret(bytes);
     }
     return Next();
+}
+
+bool X11Transfer::NamesSecret() const
+{
+    return KnownSecret() || (m_hintPart != Part::Had && Offered(m_atoms.secretHint));
 }
 
 bool X11Transfer::Offered(xcb_atom_t target) const
@@ -178,42 +244,57 @@ bool X11Transfer::Offered(xcb_atom_t target) const
     return target != XCB_NONE && std::find(m_targets.begin(), m_targets.end(), target) != m_targets.end();
 }
 
-// The next request, one at a time: the hint when the targets name it, then
-// the text in the best form offered, another form after a refusal. An owner
-// that lists no targets is asked for the best form all the same.
+// A text is the owner's text when its targets name the form asked for or
+// the text form it came as. Some owners answer every request with what they
+// have, a picture say, since the text was asked for before the targets were
+// known; an owner that lists no targets is taken at its word.
+bool X11Transfer::TextListed() const
+{
+    return m_targetsPart != Part::Had || Offered(m_textTarget) || (FormatOf(m_textType) && Offered(m_textType));
+}
+
+// The next requests: the hint as soon as the targets name it; another form
+// of the text after a refusal, the best the targets offer. An owner that
+// lists no targets is asked for the best form only. Done once nothing is
+// waiting.
 X11Transfer::Step X11Transfer::Next()
 {
-    if (m_textPart == Part::Waiting || m_targetsPart == Part::Waiting || m_hintPart == Part::Waiting)
-        return Step::Progressed;
-    if (m_stopped)
-        return Step::Done;
-    if (m_hintPart == Part::NotAsked && Offered(m_atoms.secretHint)) {
-        m_hintPart = Part::Waiting;
-        m_lastRequest = xcb_convert_selection(m_connection, m_targetsWindow, m_atoms.clipboard, m_atoms.secretHint,
-            m_atoms.targetsProperty, XCB_CURRENT_TIME)
-                            .sequence;
-        xcb_flush(m_connection);
-        return Step::Progressed;
+    if (m_textPart == Part::Had && !TextListed()) {
+        m_textPart = Part::Failed;
+        m_text.clear();
+        m_textType = XCB_NONE;
     }
-    if (m_textPart == Part::NotAsked || m_textPart == Part::Failed) {
-        for (xcb_atom_t target : m_atoms.textFormats) {
-            bool untried = std::find(m_tried.begin(), m_tried.end(), target) == m_tried.end();
-            bool worth = m_targetsPart == Part::Had ? Offered(target) : target == m_atoms.textFormats.front();
-            if (untried && worth) {
-                Step step = AskForText(target);
-                xcb_flush(m_connection);
-                return step;
+    bool asked = false;
+    if (!m_stopped) {
+        if (m_targetsPart == Part::Had && m_hintPart == Part::NotAsked && Offered(m_atoms.secretHint)) {
+            AskForHint();
+            asked = true;
+        }
+        if (m_textPart == Part::Failed && m_targetsPart != Part::Waiting) {
+            for (xcb_atom_t target : m_atoms.textFormats) {
+                bool untried = std::find(m_tried.begin(), m_tried.end(), target) == m_tried.end();
+                bool worth = m_targetsPart == Part::Had && Offered(target);
+                if (untried && worth) {
+                    m_incremental = false;
+                    AskForText(target);
+                    asked = true;
+                    break;
+                }
             }
         }
     }
+    if (asked)
+        xcb_flush(m_connection);
+    if (m_textPart == Part::Waiting || m_targetsPart == Part::Waiting || m_hintPart == Part::Waiting)
+        return Step::Progressed;
     return Step::Done;
 }
 
 void X11Transfer::GiveUp(bool ownerLeft)
 {
-    // An owner that never answers for the text did not refuse it: it
-    // announced one.
-    m_textUnanswered = m_textPart == Part::Waiting;
+    // An owner that never answers for a text it offers did not refuse it:
+    // it announced one.
+    m_textUnanswered = m_textPart == Part::Waiting && (m_targetsPart != Part::Had || Offered(m_textTarget));
     m_ownerLeft = ownerLeft;
     for (Part* part : { &m_textPart, &m_targetsPart, &m_hintPart }) {
         if (*part == Part::Waiting || *part == Part::NotAsked)
@@ -232,7 +313,7 @@ const TextFormat* X11Transfer::FormatOf(xcb_atom_t target) const
 Contents X11Transfer::Result(const std::function<std::string(xcb_atom_t)>& nameOf)
 {
     Contents contents = NothingOf(m_ownership);
-    if (m_textPart == Part::Had) {
+    if (m_textPart == Part::Had && TextListed()) {
         // The type the owner wrote the text as; the target asked for where
         // it names none of the text forms.
         const TextFormat* format = FormatOf(m_textType);
@@ -244,9 +325,12 @@ Contents X11Transfer::Result(const std::function<std::string(xcb_atom_t)>& nameO
         || std::any_of(m_targets.begin(), m_targets.end(), [&](xcb_atom_t target) { return FormatOf(target) != nullptr; });
     contents.offersImage
         = std::any_of(m_targets.begin(), m_targets.end(), [&](xcb_atom_t target) { return IsImageFormat(nameOf(target)); });
-    // A copy whose owner lost the clipboard before its hint could be asked
-    // for: offering one is a password manager's mark.
-    contents.secret = m_secret || (m_stopped && m_hintPart != Part::Had && Offered(m_atoms.secretHint));
+    // A copy whose hint is offered but never came (its owner lost the
+    // clipboard or went away before it could be asked for, never answered
+    // or refused it, as XWayland's bridge does once no X11 window has the
+    // focus): offering one is a password manager's mark, and its text may
+    // have come already.
+    contents.secret = NamesSecret();
     contents.ownerLeft = m_ownerLeft && !contents.text;
     return contents;
 }
