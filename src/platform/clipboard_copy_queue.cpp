@@ -68,10 +68,8 @@ void CopyQueue::Changed(const Change& change)
             if (!waiting.standIn)
                 continue;
             pending.standsFor = true;
-            if (waiting.refused && !pending.refusedChange) {
-                pending.refusedChange = waiting.change;
+            if (waiting.refused && !pending.refusedContents)
                 pending.refusedContents = waiting.contents;
-            }
         }
         pending.overtook = DropOvertaken(&change);
     }

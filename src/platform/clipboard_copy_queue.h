@@ -68,7 +68,6 @@ private:
         bool refused = false;   // a stand-in whose owner refused its text while it stayed
         // The refused copy it stands for, said lost should it be a manager's
         // offer of a text it kept from before.
-        std::optional<Change> refusedChange = std::nullopt;
         std::optional<Contents> refusedContents = std::nullopt;
         bool late = false;     // an overtaken ownership's text, answered after the change that overtook it
         bool secretUnread = false;    // a secret whose text could not be had
