@@ -64,6 +64,13 @@ void CopyQueue::Changed(const Change& change)
     // comes, from an owner that served it and left.
     if (change.ownership != kNoOwner) {
         MeetStandIns(change);
+        for (const Pending& waiting : m_queue) {
+            if (!waiting.standIn)
+                continue;
+            pending.standsFor = true;
+            if (waiting.refused && !pending.refusedContents)
+                pending.refusedContents = waiting.contents;
+        }
         pending.overtook = DropOvertaken(&change);
     }
     if (change.ownership == kNoOwner)
@@ -81,10 +88,19 @@ void CopyQueue::Fetched(Contents contents)
     auto waiting = std::find_if(m_queue.begin(), m_queue.end(), [](const Pending& pending) { return !pending.contents; });
     if (waiting == m_queue.end() || waiting->change.ownership != contents.ownership)
         return LateAnswer(std::move(contents));
-    bool unserved = contents.ownerLeft && contents.offersText && !contents.text && !contents.secret;
+    bool unread = contents.offersText && !contents.text && !contents.secret;
+    bool unserved = unread && contents.ownerLeft;
+    // An owner still on the clipboard that refuses the text may be serving
+    // its one transfer to a manager (a long text sent in pieces), which
+    // takes the copy over as soon as it has it. Told apart only where the
+    // owners are known, since there another program's offer is no copy of
+    // the same owner's; the offer that stands for it refusing too is said.
+    bool refused = unread && !contents.ownerLeft && waiting->change.owner != 0 && !waiting->standsFor
+        && m_backend->Knows().managers;
     waiting->secretUnread = contents.secret && !contents.text;
     waiting->contents = m_secrets.ShownToViewers(std::move(contents));
-    if (unserved) {
+    waiting->refused = refused;
+    if (unserved || refused) {
         // Its one transfer went to someone else, most likely a manager that
         // offers the text itself in a moment: that offer stands for this
         // copy. Said to be lost when something else comes instead, or
@@ -135,6 +151,15 @@ void CopyQueue::Deliver()
         m_queue.pop_front();
         if (m_secrets.TakesOverSecret(next.change, *next.contents, next.secretUnread, next.takesOverSecret))
             *next.contents = m_secrets.Hidden(std::move(*next.contents));
+        if (next.refusedContents && m_managers.OffersKeptText(next.change, *next.contents)) {
+            // A manager that could not have the refused copy either, offering
+            // a text it kept from before (xclipboard does): that copy is
+            // lost, and said so; the offer is no copy.
+            m_managers.Judge(next.change, *next.contents, false);
+            PassOn(std::move(*next.refusedContents));
+            Remember(*next.contents);
+            continue;
+        }
         if (next.untimed) {
             m_managers.ForgetTimes();
         } else if (next.late) {

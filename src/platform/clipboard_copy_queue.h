@@ -4,7 +4,8 @@
 // for its contents and its turn, and is passed on once, oldest first, unless
 // the rules say it is no new copy (a manager's offer, an ownership seen
 // already) or it stands for another (a copy whose one transfer went to a
-// manager, which offers it next). A notification under way holds the rest
+// manager, which offers it next, or which its owner refused while it served
+// that transfer). A notification under way holds the rest
 // back. Private to the platform layer.
 
 #include "platform/clipboard_backend.h"
@@ -62,7 +63,12 @@ private:
         std::optional<Contents> contents; // as ShownToViewers made them
         bool untimed = false;  // found by a read, not reported: when it came is not known
         bool overtook = false; // came while another ownership was being read
-        bool standIn = false;  // its owner left unread: waits for a newer change to stand for it
+        bool standIn = false;  // its owner left unread or refused it: waits for a newer change to stand for it
+        bool standsFor = false; // came after a stand-in, for whose copy it stands
+        bool refused = false;   // a stand-in whose owner refused its text while it stayed
+        // The refused copy it stands for, said lost should it be a manager's
+        // offer of a text it kept from before.
+        std::optional<Contents> refusedContents = std::nullopt;
         bool late = false;     // an overtaken ownership's text, answered after the change that overtook it
         bool secretUnread = false;    // a secret whose text could not be had
         bool takesOverSecret = false; // overtook a secret at once

@@ -49,6 +49,12 @@ bool ManagerRecognition::MayStandFor(const Change& next, const Change& standIn) 
     return otherProgram && (KnownManager(next) || soon);
 }
 
+bool ManagerRecognition::OffersKeptText(const Change& change, const Contents& shown) const
+{
+    return shown.text && KnownManager(change)
+        && std::find(m_recentTexts.begin(), m_recentTexts.end(), TextPrint::Of(shown)) != m_recentTexts.end();
+}
+
 // A manager's take-over: another program than the owner before offering
 // the text last looked at, at once; or a program known as a manager
 // offering it again at any time. A manager putting a text back when the

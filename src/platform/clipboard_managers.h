@@ -68,6 +68,10 @@ public:
     // either.
     bool MayStandFor(const Change& next, const Change& standIn) const;
 
+    // Whether `change` is a program known as a manager offering one of the
+    // recent texts again.
+    bool OffersKeptText(const Change& change, const Contents& shown) const;
+
 private:
     bool KnownManager(const Change& change) const;
 

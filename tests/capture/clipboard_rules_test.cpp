@@ -123,6 +123,12 @@ Copy ServedElsewhere(Copy copy)
     return copy;
 }
 
+Copy Refusing(Copy copy)
+{
+    copy.refuses = true;
+    return copy;
+}
+
 // Who copies what, and when, on the system's clock: which of these are
 // copies of the user's. A person's copies are far apart (the program has
 // got to one before the next, `Pause`); a manager reacts at once, and a
@@ -137,6 +143,8 @@ struct RulesCase {
 
 const char* const a = "http://a.example/";
 const char* const b = "http://b.example/";
+const char* const older = "http://older.example/";
+const char* const lengthy = "http://lengthy.example/";
 
 const RulesCase kRulesCases[] = {
     { "taken over at once while the first owner lives (xclipboard)",
@@ -192,6 +200,20 @@ const RulesCase kRulesCases[] = {
             s.Take(Text(b, 2), 0ms); pause();
             s.Take(ServedElsewhere(Text(a, 1)), 1000ms); react(); s.Empty(1001ms); react(); s.Take(Text(a, 5), 1002ms);
         }, { a, b } },
+    { "a long one-transfer copy refused while xclipboard reads it, taken over by it once it has it",
+        [](ScriptedClipboard& s, auto& react, auto& pause) {
+            s.Take(Text(b, 2), 0ms); pause();
+            s.Take(Refusing(Text(a, 1)), 1000ms); react(); s.Take(Text(a, 5), 1400ms);
+        }, { a, b } },
+    { "a long one-transfer copy refused while xclipboard reads it, the copier gone before it takes over",
+        [](ScriptedClipboard& s, auto& react, auto&) {
+            s.Take(Refusing(Text(a, 1)), 0ms); react(); s.Empty(300ms); react(); s.Take(Text(a, 5), 302ms);
+        }, { a } },
+    { "a copy refused while a program seen taking copies over reads it, however long it takes",
+        [](ScriptedClipboard& s, auto& react, auto& pause) {
+            s.Take(Text(a, 1), 0ms); react(); s.Take(Text(a, 5), 2ms); pause();
+            s.Take(Refusing(Text(lengthy, 2)), 1000ms); react(); s.Take(Text(lengthy, 5), 6000ms);
+        }, { a, lengthy } },
 };
 
 class ClipboardRulesReplayed : public ClipboardRules, public ::testing::WithParamInterface<int> { };
@@ -365,6 +387,62 @@ TEST_F(ClipboardRules, AOneTransferCopyAManagerHadIsTheManagersOfferHoweverLateT
     EXPECT_THAT(Entries(), IsEmpty());
 }
 
+// An owner that refuses its text and is not overtaken by another program's
+// offer soon after (or a manager's of another text) has refused: said once,
+// and what comes next is caught.
+TEST_F(ClipboardRules, ARefusedTextNoManagerOffersIsSaidOnce)
+{
+    const struct {
+        const char* what;
+        std::function<void(ScriptedClipboard&, const std::function<void()>& pause)> script;
+        std::vector<std::string> entries;
+    } cases[] = {
+        { "nothing follows", [](ScriptedClipboard& s, auto&) { s.Take(Refusing(Text(a, 1)), 0ms); }, {} },
+        { "the owner leaves, nothing offered after",
+            [](ScriptedClipboard& s, auto& pause) { s.Take(Refusing(Text(a, 1)), 0ms); pause(); s.Empty(200ms); }, {} },
+        { "the same program copies again",
+            [](ScriptedClipboard& s, auto& pause) { s.Take(Refusing(Text(a, 1)), 0ms); pause(); s.Take(Text(b, 1), 300ms); },
+            { b } },
+        { "another program copies long after",
+            [](ScriptedClipboard& s, auto& pause) { s.Take(Refusing(Text(a, 1)), 0ms); pause(); s.Take(Text(b, 2), 3000ms); },
+            { b } },
+        { "the owner leaves, another program copies long after",
+            [](ScriptedClipboard& s, auto& pause) {
+                s.Take(Refusing(Text(a, 1)), 0ms); pause(); s.Empty(100ms); pause(); s.Take(Text(b, 2), 3000ms);
+            }, { b } },
+        { "a manager that could not have it either offers the text it held again",
+            [](ScriptedClipboard& s, auto& pause) {
+                s.Take(Text(b, 1), 0ms); pause(); s.Take(Text(b, 5), 2ms); pause();
+                s.Take(Refusing(Text(a, 2)), 1000ms); pause(); s.Take(Text(b, 5), 1200ms);
+            }, { b } },
+        { "a manager that could not have it either offers an older text it kept",
+            [](ScriptedClipboard& s, auto& pause) {
+                s.Take(Text(b, 1), 0ms); pause(); s.Take(Text(b, 5), 2ms); pause();
+                s.Take(Text(older, 3), 1000ms); pause(); s.Take(Text(older, 5), 1002ms); pause();
+                s.Take(Refusing(Text(a, 2)), 2000ms); pause(); s.Take(Text(b, 5), 2200ms);
+            }, { b, older } },
+    };
+    std::function<void()> pause = [&] { Settle(); };
+    std::chrono::milliseconds start = 0ms;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Script().StartAfresh(start += 1h);
+        Window().m_listUrls.ResetContent();
+        MessageBoxRecorder boxes;
+        Script().Take(Text("nothing to catch", 99), -1h);
+        Settle();
+        c.script(Script(), pause);
+        Settle();
+        EXPECT_TRUE(WaitUntil([&] {
+            ProcessEvents(20);
+            return !boxes.Texts().empty();
+        }, 20s)) << "no box said that the copy could not be had";
+        ProcessEvents(100);
+        EXPECT_THAT(boxes.Texts(), ElementsAre("GetData Failed"));
+        EXPECT_THAT(Entries(), ElementsAreArray(c.entries));
+    }
+}
+
 // Beside Wayland's clipboard, an X11 change is still judged by when it
 // happened on the X server, not by when the program got to it.
 TEST_F(ClipboardRules, BesideWaylandsClipboardTheXServersTimesStillCount)
@@ -524,6 +602,12 @@ TEST_F(ClipboardRules, ATextThatCannotBeHadTakenOverAtOnceSaysSoOnce)
     refusing.owner = 3;
     Script().Take(refusing, 110ms);
     Settle();
+    // Nothing takes that one over: it is said once the wait for a manager
+    // is over.
+    EXPECT_TRUE(WaitUntil([&] {
+        ProcessEvents(20);
+        return boxes.size() == 2;
+    }, 20s)) << "no second box said that the copy could not be had";
     SetMessageBoxAnswerer(nullptr);
     EXPECT_THAT(boxes, ElementsAre("GetData Failed", "GetData Failed"));
     EXPECT_THAT(Entries(), IsEmpty());
