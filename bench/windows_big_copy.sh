@@ -42,13 +42,12 @@ cleanup() {
 }
 trap cleanup EXIT
 start_private_xvfb 1280x1024
-# The Linux program's settings and record, and Wine's menu entries, stay here.
+# The Linux program's settings and record stay here (windows_prefix keeps Wine's menu builder off).
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 windows_prefix
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 settings=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')")/Linkweir
 
 # The visible X window of process $1 captioned Linkweir.

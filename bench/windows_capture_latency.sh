@@ -39,7 +39,6 @@ start_private_xvfb 1280x1024
 export HOME=$work/home
 mkdir -p "$HOME"
 windows_prefix
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 wineserver -p 2>/dev/null || true
 wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
 settings=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')")/Linkweir

@@ -17,6 +17,7 @@ case=$1 exe=$2 probe=$3
 : "${DISPLAY:?an X server is needed}"
 exe=$(realpath "$exe") probe=$(realpath "$probe")
 work=$(mktemp -d -p "$(dirname "$exe")" e2e-XXXXXX)
+own_home "$work/home"
 started=()
 settings=
 cleanup() {

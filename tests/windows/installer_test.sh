@@ -18,6 +18,7 @@ older=0.9
 
 started=()
 work=$(mktemp -d -p "$build" installer-XXXXXX)
+own_home "$work/home"
 program_files=$WINEPREFIX/drive_c/Program\ Files/Linkweir
 custom='C:\linkweir-installer-test'
 custom_unix=$WINEPREFIX/drive_c/linkweir-installer-test
